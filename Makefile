@@ -1,0 +1,36 @@
+# ZOR HELP: the two commands a newcomer needs.
+#   make run    build the program and start it on the shipped data
+#   make test   build and run every test, then the unit tests under ASan/UBSan
+# Both first make sure the Debian packages they need are installed.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_GEN  := -G Ninja
+
+.PHONY: all deps build run test test-release test-sanitized clean
+
+all: build
+
+deps:
+	@tools/ensure-packages
+
+build: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)
+
+run: build
+	@cd $(BUILD)/data && ../zorhelp
+
+test: test-release test-sanitized
+
+test-release: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j 4
+
+test-sanitized: deps
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) --target zorhelp_tests zordata
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,27 @@
+// The in-memory catalogue: every procedure of the procedure file, kept in
+// ascending order of Code, equal codes in the order they were inserted.
+// Codes compare as byte strings, never as numbers. Records go in and come out
+// as copies.
+#pragma once
+
+#include "procedures/procedure_record.h"
+
+namespace zor {
+
+// Starts a new, empty list; any list built before is abandoned.
+void InitProcedureList();
+int ProcedureCount();
+// Adds a copy of the record at its place in code order.
+void InsertProcedure(const ProcedureRecord& record);
+// On a hit, replaces the record with the first element whose code equals the
+// record's Code and returns true; on a miss, empties every field and returns false.
+bool FindProcedureByCode(ProcedureRecord& record);
+// Copies the n-th element (1-based) into the record and returns true; for a
+// position outside 1..count returns false and leaves the record as it was.
+bool GetProcedure(ProcedureRecord& record, int n);
+
+// Code order: bytes compared as unsigned over the common length, then the
+// shorter code first.
+bool CodeLess(std::string_view a, std::string_view b);
+
+}  // namespace zor

@@ -1,0 +1,64 @@
+// What the console needs from the outside world, and nothing more: show these
+// cells and this cursor, give me the next key by this deadline, tell the time,
+// sleep until a moment. The terminal device and the headless device implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace zor {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// One cell of the text screen: a CP437 character and its attribute
+// (foreground bits 0-3, background bits 4-6, blink bit 7).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Row-major, row 1 first: cells[(row - 1) * 80 + (col - 1)].
+using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
+
+// One key as the PC keyboard delivers it: an ordinary character (ch != 0), or
+// an extended key (ch == 0) with its scan code; or the break key.
+struct KeyEvent {
+    std::uint8_t ch = 0;
+    std::uint8_t scan = 0;
+    bool isBreak = false;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+
+    static KeyEvent Char(std::uint8_t c) { return {c, 0, false}; }
+    static KeyEvent Extended(std::uint8_t s) { return {0, s, false}; }
+    static KeyEvent Break() { return {0, 0, true}; }
+};
+
+// Milliseconds on the device's clock.
+using Millis = std::int64_t;
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Shows the screen and the cursor (screen coordinates, 1-based).
+    virtual void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) = 0;
+
+    // Waits for the next key until the clock reaches the deadline (no deadline:
+    // for as long as it takes). Returns the key, or nothing at the deadline.
+    // A deadline at or before now polls without waiting.
+    virtual std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) = 0;
+
+    virtual Millis Now() = 0;
+    virtual void SleepUntil(Millis when) = 0;
+
+    // Sounds the bell.
+    virtual void Beep() {}
+
+    // True once the break key has been seen in the input, before it is read.
+    virtual bool BreakPending() { return false; }
+};
+
+}  // namespace zor

@@ -1,0 +1,59 @@
+// The headless device: scripted keys and a virtual clock. Pauses and idle
+// waits advance the clock without sleeping, so a test of a three-second pause
+// takes no real time; reading a key after the script is exhausted throws
+// ScriptExhausted at once, so a test never hangs.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "screen/device.h"
+
+namespace zor {
+
+class ScriptExhausted : public std::runtime_error {
+public:
+    ScriptExhausted() : std::runtime_error("a key was read after the key script was exhausted") {}
+};
+
+// The key a name stands for: "Enter", "Esc", "Backspace", "Tab", "Space",
+// "F1".."F12", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
+// "Insert", "Delete", "Break". Throws std::invalid_argument for others.
+KeyEvent KeyNamed(std::string_view name);
+
+class HeadlessDevice : public Device {
+public:
+    // Queues keys written as text; a name in braces ("{F1}", "{Enter}") is
+    // that key, "{{" a literal brace. The keys can be read from virtual
+    // time `at` on (default: at once).
+    HeadlessDevice& Keys(std::string_view script, Millis at = 0);
+    HeadlessDevice& Key(KeyEvent key, Millis at = 0);
+    // Queues keys that become readable `delay` ms after the current time.
+    HeadlessDevice& KeysAfter(Millis delay, std::string_view script);
+
+    std::size_t KeysLeft() const { return script_.size(); }
+    int Presents() const { return presents_; }
+    int Beeps() const { return beeps_; }
+    const ScreenCells& LastPresented() const { return lastPresented_; }
+
+    void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
+    std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) override;
+    Millis Now() override { return now_; }
+    void SleepUntil(Millis when) override;
+    void Beep() override { ++beeps_; }
+
+private:
+    struct Scripted {
+        KeyEvent key;
+        Millis at;
+    };
+    std::deque<Scripted> script_;
+    Millis now_ = 0;
+    int presents_ = 0;
+    int beeps_ = 0;
+    ScreenCells lastPresented_{};
+};
+
+}  // namespace zor

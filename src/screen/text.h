@@ -1,0 +1,61 @@
+// Text strings of the system: single-byte CP437 characters, at most 255 of
+// them, and shorter declared lengths that cut longer values on assignment.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zor {
+
+inline constexpr std::size_t kMaxTextLength = 255;
+
+// Cuts s to at most n characters.
+inline std::string CutText(std::string_view s, std::size_t n = kMaxTextLength) {
+    return std::string(s.substr(0, n));
+}
+
+// A text declared to hold at most N characters: assigning a longer value keeps
+// its first N characters, silently.
+template <std::size_t N>
+class BoundedText {
+public:
+    static constexpr std::size_t kMax = N;
+    BoundedText() = default;
+    BoundedText(std::string_view s) : s_(s.substr(0, N)) {}  // NOLINT: implicit by design
+    BoundedText(const char* s) : BoundedText(std::string_view(s)) {}  // NOLINT
+    BoundedText(const std::string& s) : BoundedText(std::string_view(s)) {}  // NOLINT
+    BoundedText& operator=(std::string_view s) {
+        s_.assign(s.substr(0, N));
+        return *this;
+    }
+    BoundedText& operator=(const char* s) { return *this = std::string_view(s); }
+    BoundedText& operator=(const std::string& s) { return *this = std::string_view(s); }
+
+    const std::string& str() const { return s_; }
+    operator std::string_view() const { return s_; }  // NOLINT
+    std::size_t size() const { return s_.size(); }
+    bool empty() const { return s_.empty(); }
+    char operator[](std::size_t i) const { return s_[i]; }
+    friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.s_ == b.s_; }
+    friend bool operator==(const BoundedText& a, std::string_view b) { return a.s_ == b; }
+
+private:
+    std::string s_;
+};
+
+// Twenty numbered entries (1..20), passed by value: TextBlock, the menu arrays.
+// Subscripts are 1-based like the entries they name.
+template <typename T>
+struct Numbered20 {
+    std::array<T, 20> entry{};
+    T& operator[](int n) { return entry.at(static_cast<std::size_t>(n - 1)); }
+    const T& operator[](int n) const { return entry.at(static_cast<std::size_t>(n - 1)); }
+    friend bool operator==(const Numbered20&, const Numbered20&) = default;
+};
+
+using TextBlock = Numbered20<std::string>;
+
+}  // namespace zor

@@ -1,0 +1,6 @@
+// Main-menu item "Informacoes sobre o Software".
+#pragma once
+
+namespace zor {
+void ShowAboutScreen();
+}

@@ -1,0 +1,44 @@
+// zorhelp: the O&M manual of the ZOR 4870 exchange. It takes no arguments
+// and reads its data files from the current directory.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "screen/console.h"
+#include "screen/terminal.h"
+#include "shell/access_password.h"
+#include "shell/main_menu.h"
+
+int main(int, char**) {
+    const zor::PasswordSetting setting = zor::ReadPasswordSetting();
+    if (!setting.error.empty()) {
+        std::fprintf(stderr, "zorhelp: %s\n", setting.error.c_str());
+        return 1;
+    }
+    zor::SetAccessPasswordHash(setting.hash);
+
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "zorhelp: needs a terminal: run it from a terminal window or an SSH session\n");
+        return 1;
+    }
+    std::string error;
+    std::unique_ptr<zor::TerminalDevice> terminal = zor::TerminalDevice::Open(error);
+    if (!terminal) {
+        std::fprintf(stderr, "zorhelp: %s\n", error.c_str());
+        return 1;
+    }
+    zor::AttachDevice(terminal.get());
+    std::string report;
+    const int code = zor::RunProgram(report);
+    zor::AttachDevice(nullptr);
+    terminal->Restore();
+    terminal.reset();
+    if (!report.empty()) {
+        std::fputs(report.c_str(), stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+    }
+    return code;
+}

@@ -1,0 +1,61 @@
+// Test fixtures: a headless console with empty snapshot slots, and a fresh
+// working directory for tests that read and write data files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "screen/console.h"
+#include "screen/headless.h"
+#include "screen/primitives.h"
+
+namespace zor::testing {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AttachDevice(&device);
+        ClearAllSlots();
+    }
+    void TearDown() override {
+        AttachDevice(nullptr);
+        ClearAllSlots();
+    }
+
+    // `length` characters of screen row `row` from column `column`.
+    static std::string TextAt(int column, int row, int length) {
+        return RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+    }
+    // The attribute byte of fg on bg (fg >= 16 blinking, bg mod 8).
+    static std::uint8_t Attr(int fg, int bg) {
+        return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (fg >= 16 ? 0x80 : 0));
+    }
+    // True when every cell of the run has the attribute.
+    static bool RunHasAttr(int column, int row, int length, std::uint8_t attr) {
+        for (int c = column; c < column + length; ++c)
+            if (AttributeAt(c, row) != attr) return false;
+        return true;
+    }
+
+    HeadlessDevice device;
+};
+
+// Runs each test in a new empty directory, the current directory while it runs.
+class TempDirTest : public ConsoleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes bytes to a file of the directory.
+    void WriteFile(std::string_view name, std::string_view bytes);
+    std::string ReadFile(std::string_view name);
+    std::filesystem::path dir;
+
+private:
+    std::filesystem::path previous;
+};
+
+}  // namespace zor::testing

@@ -1,0 +1,133 @@
+#include "catalogue_source.h"
+
+#include <array>
+
+#include "screen/cp437.h"
+
+namespace zor {
+namespace {
+
+struct SourceKey {
+    std::string_view name;
+    std::size_t maxLength;
+};
+
+// In the order of the record's fields.
+constexpr std::array<SourceKey, 7> kKeys{{
+    {"Grupo", 50}, {"Funcao", 50}, {"Codigo", 4}, {"Nivel", 3}, {"Descricao", 50}, {"Passos", 50}, {"Obs", 50}}};
+constexpr std::array<std::size_t, 7> kWriteOrder{{2, 0, 1, 3, 4, 5, 6}};
+constexpr std::size_t kCodeKey = 2;
+
+void SetField(ProcedureRecord& r, std::size_t key, const std::string& value) {
+    switch (key) {
+        case 0: r.Group = value; break;
+        case 1: r.Function = value; break;
+        case 2: r.Code = value; break;
+        case 3: r.Level = value; break;
+        case 4: r.Description = value; break;
+        case 5: r.Steps = value; break;
+        default: r.Notes = value; break;
+    }
+}
+
+const std::string& GetField(const ProcedureRecord& r, std::size_t key) {
+    switch (key) {
+        case 0: return r.Group.str();
+        case 1: return r.Function.str();
+        case 2: return r.Code.str();
+        case 3: return r.Level.str();
+        case 4: return r.Description.str();
+        case 5: return r.Steps.str();
+        default: return r.Notes.str();
+    }
+}
+
+bool IsFourDigits(std::string_view code) {
+    if (code.size() != 4) return false;
+    for (char c : code)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::vector<SourceError>& errors) {
+    std::vector<ProcedureRecord> records;
+    ProcedureRecord current;
+    std::array<bool, 7> seen{};
+    int blockStart = 0;
+    bool inBlock = false;
+
+    auto finishBlock = [&]() {
+        if (!inBlock) return;
+        if (!seen[kCodeKey]) errors.push_back({blockStart, "procedure without Codigo"});
+        records.push_back(current);
+        current = ProcedureRecord{};
+        seen.fill(false);
+        inBlock = false;
+    };
+
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        if (line.empty()) {
+            finishBlock();
+            if (end == text.size()) break;
+            continue;
+        }
+        if (line.front() == '#') continue;
+        const std::size_t colon = line.find(':');
+        std::size_t key = kKeys.size();
+        if (colon != std::string_view::npos)
+            for (std::size_t k = 0; k < kKeys.size(); ++k)
+                if (kKeys[k].name == line.substr(0, colon)) key = k;
+        if (key == kKeys.size()) {
+            errors.push_back({lineNumber, "expected one of Codigo, Grupo, Funcao, Nivel, Descricao, Passos, Obs "
+                                          "followed by ':'"});
+            continue;
+        }
+        if (!inBlock) {
+            inBlock = true;
+            blockStart = lineNumber;
+        }
+        std::string_view raw = line.substr(colon + 1);
+        if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+        const std::string value = Utf8ToCp437(raw);
+        if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].name) + " given twice in one procedure"});
+        seen[key] = true;
+        if (value.size() > kKeys[key].maxLength)
+            errors.push_back({lineNumber, std::string(kKeys[key].name) + " has " + std::to_string(value.size()) +
+                                              " characters; at most " + std::to_string(kKeys[key].maxLength)});
+        if (key == kCodeKey && !IsFourDigits(value))
+            errors.push_back({lineNumber, "Codigo must be four digits, not \"" + std::string(raw) + "\""});
+        SetField(current, key, value);
+        if (end == text.size()) break;
+    }
+    finishBlock();
+    return records;
+}
+
+std::string FormatCatalogueSource(const std::vector<ProcedureRecord>& records) {
+    std::string out;
+    bool first = true;
+    for (const ProcedureRecord& r : records) {
+        if (!first) out += "\n";
+        first = false;
+        for (std::size_t key : kWriteOrder) {
+            out += kKeys[key].name;
+            out += ": ";
+            out += Cp437ToUtf8(GetField(r, key));
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace zor

@@ -1,0 +1,39 @@
+// The readable source of the procedure file: one block of "Key: value" lines
+// per procedure, blocks separated by blank lines, '#' lines are comments.
+//
+//   Codigo: 1050
+//   Grupo: Bilhetagem e Tarifacao
+//   Funcao: Iniciar ou parar a emissao de bilhetes
+//   Nivel: 1
+//   Descricao: Liga ou desliga a saida serial de bilhetagem
+//   Passos: 1050*N#
+//   Obs: N=1 inicia, N=0 para
+//
+// Keys: Codigo (required, four digits), Grupo, Funcao, Nivel, Descricao,
+// Passos, Obs. A value is everything after the colon and one blank, kept as
+// written (UTF-8 in the source, CP437 in the file).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "procedures/procedure_record.h"
+
+namespace zor {
+
+struct SourceError {
+    int line;
+    std::string message;
+};
+
+// Parses the source; every problem (an unknown key, a repeated key, a
+// missing or malformed code, a value longer than its field) is reported with
+// its line, never cut silently.
+std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::vector<SourceError>& errors);
+
+// Writes records in the source format; parsing the result gives back the
+// same record texts.
+std::string FormatCatalogueSource(const std::vector<ProcedureRecord>& records);
+
+}  // namespace zor
