@@ -65,6 +65,7 @@ HeadlessDevice& HeadlessDevice::KeysAfter(Millis delay, std::string_view script)
 void HeadlessDevice::Present(const ScreenCells& cells, int, int) {
     ++presents_;
     lastPresented_ = cells;
+    if (onPresent) onPresent(cells, now_);
 }
 
 std::optional<KeyEvent> HeadlessDevice::WaitKey(std::optional<Millis> deadline) {

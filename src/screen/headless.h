@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ public:
     int Presents() const { return presents_; }
     int Beeps() const { return beeps_; }
     const ScreenCells& LastPresented() const { return lastPresented_; }
+    // Called with every frame the console presents and the virtual time, so
+    // a test can look at the screen in the middle of an animation or pause.
+    std::function<void(const ScreenCells&, Millis)> onPresent;
 
     void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
     std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) override;

@@ -41,6 +41,7 @@ public:
     char operator[](std::size_t i) const { return s_[i]; }
     friend bool operator==(const BoundedText& a, const BoundedText& b) { return a.s_ == b.s_; }
     friend bool operator==(const BoundedText& a, std::string_view b) { return a.s_ == b; }
+    friend bool operator==(const BoundedText& a, const char* b) { return a.s_ == b; }
 
 private:
     std::string s_;

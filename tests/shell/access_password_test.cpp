@@ -1,0 +1,68 @@
+#include "shell/access_password.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace zor {
+namespace {
+
+class AccessPassword : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ::unsetenv(kPasswordHashVariable);
+        SetAccessPasswordHash(ReadPasswordSetting().hash);
+    }
+};
+
+TEST_F(AccessPassword, DefaultIsAHashOfTheFactoryPassword) {
+    ::unsetenv(kPasswordHashVariable);
+    const PasswordSetting setting = ReadPasswordSetting();
+    ASSERT_TRUE(setting.error.empty());
+    EXPECT_EQ(setting.hash.find("5908"), std::string::npos) << "the setting holds only a hash";
+    SetAccessPasswordHash(setting.hash);
+    EXPECT_TRUE(CheckAccessPassword("5908"));
+    for (const char* wrong : {"", " 5908", "5908 ", "590", "59080", "5909"}) EXPECT_FALSE(CheckAccessPassword(wrong)) << wrong;
+    EXPECT_FALSE(CheckAccessPassword(std::string(126, '5')));
+    EXPECT_FALSE(CheckAccessPassword("59\x87" "8"));
+}
+
+TEST_F(AccessPassword, SettingFromTheEnvironment) {
+    struct Case {
+        std::string hash;
+        const char* password;
+    };
+    const Case cases[] = {
+        {HashPassword("Troca-1").value(), "Troca-1"},  // yescrypt
+        {"$6$saltsalt$mXmsbOzRhx9FdAbQCUHYMV8i33aUx8FUsjR813r/Te3OUwcAdbwkebLKfLOfUCihpvpN7Ji1TH3bltSG02PNE1", "abc"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(IsAcceptedHash(c.hash)) << c.hash;
+        ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
+        const PasswordSetting setting = ReadPasswordSetting();
+        ASSERT_TRUE(setting.error.empty()) << c.hash;
+        SetAccessPasswordHash(setting.hash);
+        EXPECT_TRUE(CheckAccessPassword(c.password)) << c.hash;
+        EXPECT_FALSE(CheckAccessPassword("5908")) << c.hash;
+        EXPECT_FALSE(CheckAccessPassword(std::string(c.password) + " ")) << c.hash;
+    }
+}
+
+TEST_F(AccessPassword, MalformedSettingIsAnError) {
+    for (const char* bad : {"", "5908", "garbage", "$1$abc$def", "$y$", "$6$saltsalt$short",
+                            "xx9Zb1e4hRNPc" /* DES */}) {
+        ::setenv(kPasswordHashVariable, bad, 1);
+        const PasswordSetting setting = ReadPasswordSetting();
+        EXPECT_FALSE(setting.error.empty()) << bad;
+        EXPECT_TRUE(setting.hash.empty()) << bad;
+    }
+}
+
+TEST_F(AccessPassword, NewHashesUseFreshSalts) {
+    const std::string a = HashPassword("x").value();
+    const std::string b = HashPassword("x").value();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.starts_with("$y$"));
+}
+
+}  // namespace
+}  // namespace zor

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "procedures/procedure_record.h"
+#include "screen/primitives.h"
+#include "shell/main_menu.h"
+#include "support/console_fixture.h"
+
+namespace zor {
+namespace {
+
+class Program : public testing::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        ProcedureRecord r;
+        r.Code = "1000";
+        r.Group = "Configuracao";
+        const ProcedureImage image = EncodeProcedure(r);
+        WriteFile("ZOR.dat", std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+    }
+    int Run(std::string_view keys) {
+        device.Keys(keys);
+        report.clear();
+        return RunProgram(report);
+    }
+    // Runs until the key script is exhausted while the program waits.
+    void RunUntilWaiting(std::string_view keys) {
+        device.Keys(keys);
+        EXPECT_THROW(RunProgram(report), ScriptExhausted);
+    }
+    bool ScreenIsBlank() {
+        for (int r = 1; r <= 25; ++r)
+            if (RowText(r) != std::string(80, ' ') || !RunHasAttr(1, r, 80, Attr(15, 0))) return false;
+        return true;
+    }
+    static constexpr Millis kOpening = 13 * 40 + 2 * 18 * 15;  // wipe and the two growing boxes
+    static constexpr Millis kClosing = 40 * 15;
+    std::string report;
+};
+
+TEST_F(Program, TitleScreenAndPasswordBoxes) {
+    RunUntilWaiting("59");
+    EXPECT_EQ(device.Now(), kOpening);
+    EXPECT_EQ(RowText(1), "   ZOR HELP v3.0 - VORTANE Telecomunicacoes                             07/94   ");
+    EXPECT_TRUE(RunHasAttr(1, 1, 80, Attr(9, 15)));
+    EXPECT_EQ(RowText(24), std::string(80, kMediumShade));
+    EXPECT_TRUE(RunHasAttr(1, 24, 80, Attr(9, 0)));
+    EXPECT_EQ(RowText(25), std::string(80, ' '));
+    // The banner: full blocks on the shaded ground within columns 10-71 of rows 17-21.
+    int blocks = 0;
+    for (int r = 17; r <= 21; ++r)
+        for (int c = 1; c <= 80; ++c)
+            if (CellAt(c, r).ch == static_cast<std::uint8_t>(kFullBlock)) {
+                EXPECT_TRUE(c >= 10 && c <= 71) << c << "," << r;
+                EXPECT_EQ(AttributeAt(c, r), Attr(9, 0));
+                ++blocks;
+            }
+    EXPECT_GT(blocks, 60);
+    // First box (22,2)-(58,6) white on blue; second (22,9)-(58,12) black on grey.
+    EXPECT_EQ(CellAt(22, 2).ch, static_cast<std::uint8_t>(kBoxTopLeft));
+    EXPECT_EQ(CellAt(58, 6).ch, static_cast<std::uint8_t>(kBoxBottomRight));
+    EXPECT_EQ(AttributeAt(22, 2), Attr(15, 1));
+    EXPECT_EQ(TextAt(26, 3, 20), "       ZOR HELP v3.0");
+    EXPECT_EQ(TextAt(26, 4, 27), "  Manual do Sistema ZOR4870");
+    EXPECT_EQ(AttributeAt(28, 4), Attr(7, 1));
+    EXPECT_EQ(TextAt(26, 5, 29), "VORTANE Telecomunicacoes S.A.");
+    EXPECT_EQ(CellAt(22, 9).ch, static_cast<std::uint8_t>(kBoxTopLeft));
+    EXPECT_EQ(CellAt(58, 12).ch, static_cast<std::uint8_t>(kBoxBottomRight));
+    EXPECT_EQ(AttributeAt(22, 9), Attr(0, 15));
+    EXPECT_EQ(TextAt(24, 10, 16), "Digite a Senha :");
+    EXPECT_TRUE(RunHasAttr(24, 10, 16, Attr(9, 15)));
+    // The second box's shadow: black blocks on the grey the growing box left.
+    EXPECT_EQ(TextAt(59, 10, 2), std::string(2, kFullBlock));
+    EXPECT_TRUE(RunHasAttr(59, 10, 2, Attr(0, 15)));
+    // The typed digits are nowhere on the screen; the echo is grey on grey.
+    EXPECT_EQ(TextAt(24, 11, 33), std::string(33, ' '));
+    EXPECT_TRUE(RunHasAttr(24, 11, 2, Attr(7, 7)));
+}
+
+TEST_F(Program, RightPasswordOpensTheMainMenu) {
+    RunUntilWaiting("5908{Enter}");
+    EXPECT_EQ(CellAt(4, 3).ch, static_cast<std::uint8_t>(kBoxTopLeft));
+    EXPECT_EQ(CellAt(37, 13).ch, static_cast<std::uint8_t>(kBoxBottomRight));
+    EXPECT_EQ(TextAt(14, 3, 14), "Menu Principal");
+    EXPECT_EQ(TextAt(5, 4, 32), std::string(32, ' '));
+    const char* items[] = {"  Operacao e Manutencao         ", "  Tabela de Enderecos           ",
+                           "  FaciLidades do Sistema        ", "  Testes de Falhas              ",
+                           "  Caracteristicas do Sistema    ", "  Informacoes Adicionais        ",
+                           "  Informacoes sobre o Software  ", "  Fim                           "};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(TextAt(5, 5 + k, 32), items[k]) << k;
+    const int hotColumns[] = {7, 17, 11, 7, 26, 19, 7, 7};
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(AttributeAt(hotColumns[k], 5 + k), Attr(9, 15)) << k;
+    EXPECT_EQ(AttributeAt(7, 5), Attr(9, 0)) << "bar on the first item";
+    EXPECT_TRUE(RunHasAttr(8, 5, 28, Attr(15, 0)));
+    EXPECT_EQ(TextAt(2, 25, 78),
+              " Consulta aos procedimentos de Operacao e Manutencao do Sistema." + std::string(14, ' '));
+    EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(0, 15)));
+    // The password boxes are gone: the title screen shows under the menu.
+    EXPECT_EQ(CellAt(50, 3).ch, static_cast<std::uint8_t>(kMediumShade));
+}
+
+TEST_F(Program, RefusedPasswordsEndAfterThreeSecondsWithExitCodeZero) {
+    for (const char* typed : {"{Enter}", "5909{Enter}", " 5908{Enter}", "5908 {Enter}", "590{Enter}"}) {
+        AttachDevice(&device);
+        const Millis start = device.Now();
+        EXPECT_EQ(Run(typed), 0) << typed;
+        EXPECT_EQ(device.Now() - start, kOpening + 3000 + kClosing) << typed;
+        EXPECT_TRUE(ScreenIsBlank()) << typed;
+        EXPECT_EQ(device.KeysLeft(), 0u);
+        EXPECT_TRUE(report.empty());
+    }
+}
+
+TEST_F(Program, RefusalMessageShowsForThreeSecondsThenTheTitleScreenAlone) {
+    ScreenCells message{}, afterwards{};
+    device.onPresent = [&](const ScreenCells& cells, Millis now) {
+        if (now == kOpening) message = cells;
+        if (now == kOpening + 3000) afterwards = cells;
+    };
+    EXPECT_EQ(Run("0000{Enter}"), 0);
+    auto text = [](const ScreenCells& cells, int c, int r, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(cells[static_cast<std::size_t>((r - 1) * 80 + c - 1 + i)].ch));
+        return s;
+    };
+    auto attr = [](const ScreenCells& cells, int c, int r) { return cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)].attr; };
+    EXPECT_EQ(text(message, 32, 12, 16), " Senha Incorreta");
+    EXPECT_EQ(attr(message, 33, 12), Attr(31, 4));
+    EXPECT_EQ(text(message, 30, 11, 1), "\xDA");
+    EXPECT_EQ(text(message, 50, 13, 1), "\xD9");
+    EXPECT_EQ(attr(message, 31, 11), Attr(15, 4));
+    // Then the title screen without any box, before the closing wipe.
+    EXPECT_EQ(text(afterwards, 20, 3, 40), std::string(40, kMediumShade));
+    EXPECT_EQ(text(afterwards, 20, 12, 40), std::string(40, kMediumShade));
+}
+
+TEST_F(Program, FimConfirmedWithSOrEnterEndsTheProgram) {
+    for (const char* keys : {"5908{Enter}fs", "5908{Enter}FS", "5908{Enter}f{Enter}",
+                             "5908{Enter}{Up}{Enter}s"}) {
+        EXPECT_EQ(Run(keys), 0) << keys;
+        EXPECT_TRUE(ScreenIsBlank()) << keys;
+        EXPECT_EQ(CursorX(), 1);
+        EXPECT_EQ(CursorY(), 1);
+    }
+}
+
+TEST_F(Program, ConfirmationBoxAndOtherAnswersReturnToTheMenu) {
+    RunUntilWaiting("5908{Enter}f");
+    EXPECT_EQ(TextAt(2, 25, 78),
+              " Pressione \"S\" ou <ENTER> para sair ou qualquer outra tecla para retornar.    ");
+    EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(0, 15)));
+    EXPECT_EQ(CellAt(50, 10).ch, static_cast<std::uint8_t>(kBoxTopLeft));
+    EXPECT_EQ(CellAt(70, 12).ch, static_cast<std::uint8_t>(kBoxBottomRight));
+    EXPECT_EQ(TextAt(52, 11, 16), "Confirma (S/N) ?");
+    EXPECT_TRUE(RunHasAttr(51, 11, 19, Attr(15, 1)));
+    EXPECT_EQ(AttributeAt(7, 12), Attr(9, 0)) << "Fim chosen by its hot key shows the bar";
+
+    for (const char* answer : {"n", "{Esc}", "x", "{F1}"}) {
+        AttachDevice(&device);
+        ClearAllSlots();
+        RunUntilWaiting(std::string("5908{Enter}f") + answer);
+        EXPECT_EQ(AttributeAt(7, 5), Attr(9, 0)) << answer << ": first item selected again";
+        EXPECT_EQ(CellAt(60, 11).ch, static_cast<std::uint8_t>(kMediumShade)) << answer << ": box gone";
+    }
+}
+
+TEST_F(Program, EscInTheMainMenuRedrawsItWithTheFirstItemSelected) {
+    RunUntilWaiting("5908{Enter}{Down}{Down}{Esc}");
+    EXPECT_EQ(AttributeAt(7, 5), Attr(9, 0));
+    EXPECT_EQ(AttributeAt(7, 7), Attr(0, 15));
+}
+
+TEST_F(Program, FaultTestSubmenuAndItsWayBack) {
+    RunUntilWaiting("5908{Enter}t");
+    EXPECT_EQ(CellAt(27, 10).ch, static_cast<std::uint8_t>(kBoxTopLeft));
+    EXPECT_EQ(CellAt(51, 15).ch, static_cast<std::uint8_t>(kBoxBottomRight));
+    EXPECT_EQ(TextAt(31, 10, 16), "Testes de Falhas");
+    EXPECT_EQ(TextAt(28, 12, 23), "  AutoTeste            ");
+    EXPECT_EQ(TextAt(28, 13, 23), "  SAS                  ");
+    EXPECT_EQ(TextAt(28, 14, 23), "  Menu Principal       ");
+    EXPECT_EQ(TextAt(2, 25, 32), " Simula o Autoteste do ZOR 4870.");
+
+    const ScreenCells mainMenu = [&] {
+        AttachDevice(&device);
+        ClearAllSlots();
+        RunUntilWaiting("5908{Enter}");
+        return Screen();
+    }();
+    for (const char* back : {"{Esc}", "m", "{Down}{Down}{Enter}"}) {
+        AttachDevice(&device);
+        ClearAllSlots();
+        RunUntilWaiting(std::string("5908{Enter}t") + back);
+        // Row 25's blanks may differ in attribute only: the menu clears it in
+        // black on black, the start-up screen had light grey on black.
+        std::string row25;
+        for (int c = 1; c <= 80; ++c) row25.push_back(static_cast<char>(mainMenu[24 * 80 + c - 1].ch));
+        EXPECT_EQ(RowText(25), row25) << back;
+        EXPECT_TRUE(RunHasAttr(2, 25, 78, mainMenu[24 * 80 + 1].attr)) << back;
+        for (int r = 1; r <= 24; ++r)
+            for (int c = 1; c <= 80; ++c)
+                EXPECT_EQ(CellAt(c, r), mainMenu[static_cast<std::size_t>((r - 1) * 80 + c - 1)])
+                    << back << " at " << c << "," << r;
+    }
+}
+
+TEST_F(Program, MissingCatalogueEndsBeforeAnythingIsDrawn) {
+    std::filesystem::remove(dir / "ZOR.dat");
+    EXPECT_EQ(Run(""), 2);
+    EXPECT_EQ(report, "Runtime error 2 at OpenRecordFile(ZOR.dat).");
+    EXPECT_EQ(device.Now(), 0);
+    EXPECT_EQ(RowText(1), std::string(80, ' '));
+}
+
+TEST_F(Program, BreakKeyEndsWithExitCode255) {
+    EXPECT_EQ(Run("5908{Enter}{Down}{Break}"), 255);
+    EXPECT_EQ(report, "^C");
+}
+
+}  // namespace
+}  // namespace zor
