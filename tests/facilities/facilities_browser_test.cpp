@@ -270,25 +270,29 @@ TEST_F(Facilities, SearchResultBoxCoversTheInputBoxUpToItsLastRows) {
 }
 
 TEST_F(Facilities, CodeSearchPausesOnceAfterTheEighthMatch) {
-    std::vector<std::string> file;
-    std::vector<std::string> matches;
-    for (const std::string& line : NumberedFacilities(10)) {
-        matches.push_back(line);
-        file.push_back(line);
-        if (matches.size() % 3 == 0) file.push_back(Facility("Outra", "#5"));
+    for (int count : {10, 17}) {
+        SCOPED_TRACE(std::to_string(count) + " matches");
+        std::vector<std::string> file;
+        std::vector<std::string> matches;
+        for (const std::string& line : NumberedFacilities(count)) {
+            matches.push_back(line);
+            file.push_back(line);
+            if (matches.size() % 3 == 0) file.push_back(Facility("Outra", "#5"));
+        }
+        WriteFacilities(file);
+        probe.shots.clear();
+        // At the pause: 'x' and F1 are dropped, ENTER goes on; 'q' closes the result.
+        probe.Keys("*{Enter}x{F1}{Enter}q");
+        FindFacilitiesByCode();
+        ASSERT_EQ(probe.shots.size(), 6u);
+        const std::vector<std::string> firstEight(matches.begin(), matches.begin() + 8);
+        for (std::size_t k = 2; k <= 4; ++k) {
+            SCOPED_TRACE("waiting, shot " + std::to_string(k));
+            ExpectResults(probe.shots[k], firstEight);
+        }
+        ExpectResults(probe.shots[5], std::vector<std::string>(matches.end() - 8, matches.end()));
+        EXPECT_EQ(probe.KeysLeft(), 0u);
     }
-    WriteFacilities(file);
-    // At the pause: 'x' and F1 are dropped, ENTER goes on; 'q' closes the result.
-    probe.Keys("*{Enter}x{F1}{Enter}q");
-    FindFacilitiesByCode();
-    ASSERT_EQ(probe.shots.size(), 6u);
-    const std::vector<std::string> firstEight(matches.begin(), matches.begin() + 8);
-    for (std::size_t k = 2; k <= 4; ++k) {
-        SCOPED_TRACE("waiting, shot " + std::to_string(k));
-        ExpectResults(probe.shots[k], firstEight);
-    }
-    ExpectResults(probe.shots[5], std::vector<std::string>(matches.begin() + 2, matches.end()));
-    EXPECT_EQ(probe.KeysLeft(), 0u);
 }
 
 TEST_F(Facilities, FunctionSearchFindsTheTextStartingInColumnsOneToForty) {
