@@ -1,9 +1,249 @@
 #include "faulttests/autotest.h"
 
-namespace zor {
+#include <array>
+#include <string>
+#include <string_view>
 
-// The autotest simulator arrives with the fault-test simulators; until then
-// the item returns at once.
-void RunAutotest() {}
+#include "screen/console.h"
+#include "screen/files.h"
+#include "screen/menu.h"
+#include "screen/primitives.h"
+
+namespace zor {
+namespace {
+
+// The autotest file is named differently by the two modes; the names reach the
+// same file since file names are matched without regard to letter case.
+constexpr std::string_view kFollowFile = "ZORAuto.dat";
+constexpr std::string_view kSearchFile = "zorauto.dat";
+constexpr std::size_t kAutotestLineLength = 90;
+constexpr int kAutotestSteps = 15;
+constexpr Millis kStepTime = 800;
+
+constexpr int kWholeSlot = 4;
+constexpr int kMenuSlot = 5;
+constexpr int kResultSlot = 2;
+
+constexpr std::array<MenuEntry, 3> kAutotestMenu{{
+    {"  Acompanhar Autoteste   ", 3, "Acompanha a simulacao do Autoteste"},
+    {"  Procurar Falha         ", 12, "Encontra a possivel solucao de uma falha simulada"},
+    {"  Menu Anterior          ", 3, "Retorna ao menu anterior"},
+}};
+
+// --- The step table, written by both modes (one row lower in the search).
+
+constexpr std::string_view kFollowBanner = "Acompanhamento do Autoteste";
+constexpr std::string_view kFoundBanner = "Significado Correspondente";
+
+struct StepField {
+    std::string_view label;
+    int x;
+    int labelRow;
+    int firstColumn;  // of the autotest line
+    int length;
+    int padTo;  // 0: written as read
+};
+
+constexpr std::array<StepField, 4> kStepTable{{
+    {"Prioridade de Falha", 10, 15, 10, 14, 0},
+    {"Placa", 40, 15, 26, 3, 0},
+    {"Local do Teste", 10, 18, 31, 24, 30},
+    {"Elemento", 40, 18, 56, 30, 30},
+}};
+
+void DrawStepFrame(int shift) { DrawFrame(7, 12 + shift, 73, 20 + shift, 15, 0); }
+
+// The banner fills the frame's inner width, 65 columns, from 19 blanks on.
+void WriteStepTable(std::string_view banner, std::string_view line, int shift) {
+    std::string bar = Spaces(19) + std::string(banner);
+    bar += Spaces(65 - static_cast<int>(bar.size()));
+    WriteAt(8, 13 + shift, 15, 1, bar);
+    for (const StepField& f : kStepTable) {
+        WriteAt(f.x, f.labelRow + shift, 9, 0, f.label);
+        std::string value = LineColumns(line, f.firstColumn, f.length);
+        if (static_cast<int>(value.size()) < f.padTo) value += Spaces(f.padTo - static_cast<int>(value.size()));
+        WriteAt(f.x, f.labelRow + shift + 1, 15, 0, value);
+    }
+}
+
+// --- Follow mode.
+
+constexpr std::string_view kFollowHelp =
+    " Pressione <ENTER> para provocar uma pausa ou <ESC> para interromper.         ";
+constexpr std::string_view kFollowTitle = " Acompanhamento do Autoteste ";
+constexpr std::string_view kPauseSign = "   Pausa   ";
+
+constexpr LedPanel kFollowPanel{7, "        Sinalizacao dos Leds na PCC         ",
+                                "   v 2   v 3   v 4   v 5   v 6   v 7  "};
+
+constexpr std::array<PanelFrame, 1> kFollowFrames{{{56, 5, 74, 8, 15, 1}}};
+constexpr std::array<PanelText, 2> kFollowTexts{{
+    {57, 6, 15, 1, "<ESC>   - Aborta"},
+    {57, 7, 15, 1, "<ENTER> - Pausa"},
+}};
+
+// A pattern character other than "*", "-" and "@" leaves its LED as it was.
+void ApplyPattern(LedStates& leds, std::string_view line) {
+    for (int i = 1; i <= kLedCount && static_cast<std::size_t>(i) <= line.size(); ++i) {
+        switch (line[static_cast<std::size_t>(i - 1)]) {
+            case '*': leds[i] = LedState::Lit; break;
+            case '-': leds[i] = LedState::Off; break;
+            case '@': leds[i] = LedState::Blinking; break;
+            default: break;
+        }
+    }
+}
+
+void DrawFollowFrames() {
+    DrawLedPanel(kFollowPanel);
+    DrawStepFrame(0);
+    DrawPanelLayout(kFollowFrames, kFollowTexts);
+}
+
+// The pause after a step: the sign blinks and the lit LEDs blink until a key.
+void PauseFollow(const LedStates& leds) {
+    WriteAt(62, 10, 31, 4, kPauseSign);
+    for (int i = 1; i <= kLedCount; ++i)
+        if (leds[i] == LedState::Lit) DrawLed(LedColumn(kFollowPanel, i), kLedRow, LedState::Blinking);
+    MoveCursor(1, 21);
+    GetKey();
+    WriteAt(58, 10, 8, 0, Spaces(16));
+}
+
+// --- Search mode.
+
+constexpr std::string_view kSearchHelp =
+    " Utilize as teclas de funcao.   <ENTER> - Procura     <ESC> - Cancela         ";
+constexpr std::string_view kSearchTitle = " Autoteste - Procura por Falha ";
+constexpr std::string_view kNotFound = "Sequencia nao pertencente ao AutoTeste";
+
+constexpr LedPanel kSearchPanel{3, "        Sinalizacao dos Leds da PCC         ", kLedLabels};
+
+constexpr std::array<PanelFrame, 1> kSearchFrames{{{52, 5, 74, 9, 15, 1}}};
+constexpr std::array<PanelText, 3> kSearchTexts{{
+    {53, 6, 15, 1, " F1 - v2     F4 - v5"},
+    {53, 7, 15, 1, " F2 - v3     F5 - v6"},
+    {53, 8, 15, 1, " F3 - v4     F6 - v7"},
+}};
+
+void DrawSearchScreen() {
+    GrowPanelBox(0);
+    WriteAt(2, 25, 0, 15, kSearchHelp);
+    DrawShadowBox(2, 3, 77, 22, 15, 0, 0);
+    WriteAt(25, 3, 15, 0, kSearchTitle);
+}
+
+// The search knows only lit and off: anything not lit is "-".
+std::string SearchPattern(const LedStates& leds) {
+    std::string pattern;
+    for (int i = 1; i <= kLedCount; ++i) pattern += (leds[i] == LedState::Lit) ? '*' : '-';
+    return pattern;
+}
+
+// Looks for the pattern in the first 15 lines; `line` holds the match.
+bool FindPatternLine(std::string_view pattern, std::string& line) {
+    TextFile file;
+    OpenTextFile(file, kSearchFile);
+    bool found = false;
+    for (int n = 1; n <= kAutotestSteps && !found; ++n) {
+        ReadFileLine(file, line, kAutotestLineLength);
+        found = line.size() >= pattern.size() && std::string_view(line).substr(0, pattern.size()) == pattern;
+    }
+    CloseFile(file);
+    return found;
+}
+
+void ShowNotFound() {
+    SaveScreen(kResultSlot);
+    DrawFrame(20, 16, 61, 18, 15, 4);
+    WriteAt(22, 17, 15, 4, kNotFound);
+    GetKey();
+    RestoreScreen(kResultSlot);
+}
+
+void ShowFound(std::string_view line) {
+    SaveScreen(kResultSlot);
+    DrawStepFrame(1);
+    WriteStepTable(kFoundBanner, line, 1);
+    GetKey();
+    RestoreScreen(kResultSlot);
+}
+
+}  // namespace
+
+void FollowAutotest(LedStates& leds) {
+    SetForeground(15);
+    GrowPanelBox(30);
+    WriteAt(2, 25, 0, 15, kFollowHelp);
+    WriteAt(26, 3, 15, 0, kFollowTitle);
+    std::uint8_t key = ' ';
+    do {
+        DrawFollowFrames();
+        TextFile file;
+        OpenTextFile(file, kFollowFile);
+        int lineNumber = 1;
+        key = ' ';
+        std::string line;
+        do {
+            ReadFileLine(file, line, kAutotestLineLength);
+            ApplyPattern(leds, line);
+            DrawLeds(kFollowPanel, leds);
+            WriteStepTable(kFollowBanner, line, 0);
+            Pause(kStepTime);
+            if (KeyWaiting()) key = GetKey();
+            if (key == kKeyEnter) {
+                PauseFollow(leds);
+                key = ' ';
+            }
+            ++lineNumber;
+        } while (key != kKeyEsc && lineNumber <= kAutotestSteps);
+        CloseFile(file);
+    } while (key != kKeyEsc);
+}
+
+void FindAutotestFault(LedStates& leds) {
+    DrawSearchScreen();
+    SetAllLeds(leds, LedState::Off);
+    SetForeground(15);
+    DrawLedPanel(kSearchPanel);
+    DrawPanelLayout(kSearchFrames, kSearchTexts);
+    std::uint8_t key = ' ';
+    do {
+        DrawLeds(kSearchPanel, leds);
+        key = GetKey();
+        if (key == 0) {
+            const std::uint8_t scan = GetKey();
+            if (scan >= kScanF1 && scan <= kScanF6) ToggleLed(leds[scan - kScanF1 + 1], LedState::Lit);
+        }
+        if (key == kKeyEnter) {
+            std::string line;
+            if (FindPatternLine(SearchPattern(leds), line)) {
+                ShowFound(line);
+                SetAllLeds(leds, LedState::Off);
+            } else {
+                ShowNotFound();
+            }
+            key = ' ';
+        }
+    } while (key != kKeyEsc);
+}
+
+void RunAutotest() {
+    SetForeground(15);
+    SaveScreen(kWholeSlot);
+    LedStates leds;
+    SetAllLeds(leds, LedState::Off);
+    MenuArrays menu;
+    int choice = 0;
+    do {
+        FillMenu(menu, kAutotestMenu, "Autoteste");
+        SaveScreen(kMenuSlot);
+        choice = RunStandardMenu(menu, 4, 35, 14);
+        if (choice == 1) FollowAutotest(leds);
+        if (choice == 2) FindAutotestFault(leds);
+        RestoreScreen(kMenuSlot);
+    } while (choice != 3 && choice != 0);
+    RestoreScreen(kWholeSlot);
+}
 
 }  // namespace zor
