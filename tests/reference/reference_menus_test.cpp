@@ -17,7 +17,8 @@ using ReferenceScreens = testing::ConsoleTest;
 void FillScreenWithPattern() {
     for (int r = 1; r <= kScreenRows; ++r)
         for (int c = 1; c <= kScreenColumns; ++c)
-            SetCellAt(c, r, Cell{static_cast<std::uint8_t>('A' + (c + r) % 26), static_cast<std::uint8_t>(c * r)});
+            SetCellAt(c, r,
+                      Cell{static_cast<std::uint8_t>('A' + (c + r) % 26), static_cast<std::uint8_t>(c * r)});
 }
 
 struct Pause {
@@ -91,8 +92,9 @@ struct Submenu {
 const Submenu kSubmenus[] = {
     {"characteristics",
      RunCharacteristicsMenu,
-     {"  Tabela de Facilidades          ", "  Ramais Pre-Determinados        ", "  Parametros de Rotas            ",
-      "  Designacao de Rotas            ", "  OM por telefone                ", "  Siglas Utilizadas no Sistema   ",
+     {"  Tabela de Facilidades          ", "  Ramais Pre-Determinados        ",
+      "  Parametros de Rotas            ", "  Designacao de Rotas            ",
+      "  OM por telefone                ", "  Siglas Utilizadas no Sistema   ",
       "  Menu Principal                 "},
      "Caracteristicas do Sistema",
      15},
@@ -125,7 +127,7 @@ TEST_F(ReferenceScreens, SubmenuShowsItsItemsUnderItsTitle) {
 // ESC and "Menu Principal" leave at once, and so they do after a screen: the
 // screen comes back as it was and the menu arrays keep the submenu.
 TEST_F(ReferenceScreens, SubmenuLeavesOnEscOrMenuPrincipal) {
-    const std::vector<std::string> leaving{"{Esc}", "M", "m", "{Up}{Enter}", "{Enter}{Enter}{Esc}",
+    const std::vector<std::string> leaving{"{Esc}",    "M", "m", "{Up}{Enter}", "{Enter}{Enter}{Esc}",
                                            "S{Enter}M"};
     for (const Submenu& m : kSubmenus) {
         for (const std::string& keys : leaving) {

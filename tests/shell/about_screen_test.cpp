@@ -112,7 +112,9 @@ protected:
 };
 
 // The banner at rest: slice j (1-7) on rows 6-10 from column 8j + 5.
-std::string RestingSlice(int j, int row) { return RowText(row).substr(static_cast<std::size_t>(8 * j + 4), 8); }
+std::string RestingSlice(int j, int row) {
+    return RowText(row).substr(static_cast<std::size_t>(8 * j + 4), 8);
+}
 
 TEST_F(AboutScreenFrames, BannerSlidesInSliceBySlice) {
     EXPECT_THROW(ShowAboutScreen(), ScriptExhausted);
@@ -170,7 +172,8 @@ TEST_F(AboutScreenFrames, DescriptionIsTypedCharacterByCharacterOnTheBottomRow) 
             const RecordingDevice::Frame& frame = recorder.frames[f];
             ASSERT_EQ(frame.at, typingStarts + 20 * typed);
             const int n = static_cast<int>(i);
-            ASSERT_EQ(frame.Text(5, 19, n + 1), text.substr(0, i) + " ") << "line " << line + 1 << ", char " << i;
+            ASSERT_EQ(frame.Text(5, 19, n + 1), text.substr(0, i) + " ")
+                << "line " << line + 1 << ", char " << i;
             ASSERT_EQ(frame.At(5 + n - 1, 19).attr, Attr(7, 1));
             if (line > 0) {
                 ASSERT_EQ(frame.Text(5, 18, static_cast<int>(kDescription[line - 1].size())),
