@@ -48,6 +48,8 @@ constexpr InputBox kCodeBox{5, 15, 35, 18, "Entre Com o Codigo do OM :"};
 // Where the two pick lists stand, and the width their entries are padded to.
 constexpr int kGroupListX = 23, kGroupListY = 4, kGroupNameWidth = 52;
 constexpr int kProcedureListX = 10, kProcedureListY = 6, kFunctionWidth = 52, kCodeWidth = 6;
+static_assert(PickListItemsThatFit(kGroupListY, true) == kGroupsShownAtOnce);
+static_assert(PickListItemsThatFit(kProcedureListY, true) == kProceduresShownAtOnce);
 
 // The browser's working storage for one run of the submenu.
 struct Browser {

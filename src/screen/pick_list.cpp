@@ -9,7 +9,6 @@
 namespace zor {
 namespace {
 
-constexpr int kLastUsableRow = 24;
 constexpr char kArrowUp = '\x18';
 constexpr char kArrowDown = '\x19';
 constexpr char kArrowUpDown = '\x12';
@@ -35,8 +34,7 @@ int RunPickList(TextList entries, int entryCount, int x, int y, int textColour, 
     const int width = static_cast<int>(entries[1].size());
     const bool shadowed = frameColour != backgroundColour && frameColour != backgroundColour - 8;
 
-    // Item rows that fit with the bottom edge (and its shadow) on row 24 at most.
-    const int fitting = kLastUsableRow - y - (shadowed ? 2 : 1);
+    const int fitting = PickListItemsThatFit(y, shadowed);
     const int visible = n <= fitting ? n : std::max(1, fitting);
     const bool scrolls = visible < n;
     int top = 1;  // the item on the first item row

@@ -32,6 +32,10 @@ private:
     std::vector<std::string> entries_;
 };
 
+// How many items a list with items from row y + 1 shows at once: its box's
+// bottom edge, and the shadow below it when it has one, end on row 24 at most.
+constexpr int PickListItemsThatFit(int y, bool shadowed) { return 24 - y - (shadowed ? 2 : 1); }
+
 // Shows the entries in a box and returns the chosen item (1..n), or 0 after
 // ESC. n is the entry count, less one when titled: the title is then entry
 // number `entryCount`, written on the box's top edge. Item k stands at column

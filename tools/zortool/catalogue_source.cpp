@@ -7,14 +7,7 @@
 namespace zor {
 namespace {
 
-struct SourceKey {
-    std::string_view name;
-    std::size_t maxLength;
-};
-
-// In the order of the record's fields.
-constexpr std::array<SourceKey, 7> kKeys{{
-    {"Grupo", 50}, {"Funcao", 50}, {"Codigo", 4}, {"Nivel", 3}, {"Descricao", 50}, {"Passos", 50}, {"Obs", 50}}};
+constexpr const auto& kKeys = kSourceFields;
 constexpr std::array<std::size_t, 7> kWriteOrder{{2, 0, 1, 3, 4, 5, 6}};
 constexpr std::size_t kCodeKey = 2;
 
@@ -42,14 +35,14 @@ const std::string& GetField(const ProcedureRecord& r, std::size_t key) {
     }
 }
 
-bool IsFourDigits(std::string_view code) {
+}  // namespace
+
+bool IsValidCode(std::string_view code) {
     if (code.size() != 4) return false;
     for (char c : code)
         if (c < '0' || c > '9') return false;
     return true;
 }
-
-}  // namespace
 
 std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::vector<SourceError>& errors) {
     std::vector<ProcedureRecord> records;
@@ -87,7 +80,7 @@ std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::ve
         std::size_t key = kKeys.size();
         if (colon != std::string_view::npos)
             for (std::size_t k = 0; k < kKeys.size(); ++k)
-                if (kKeys[k].name == line.substr(0, colon)) key = k;
+                if (kKeys[k].key == line.substr(0, colon)) key = k;
         if (key == kKeys.size()) {
             errors.push_back({lineNumber, "expected one of Codigo, Grupo, Funcao, Nivel, Descricao, Passos, Obs "
                                           "followed by ':'"});
@@ -100,12 +93,12 @@ std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::ve
         std::string_view raw = line.substr(colon + 1);
         if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
         const std::string value = Utf8ToCp437(raw);
-        if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].name) + " given twice in one procedure"});
+        if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].key) + " given twice in one procedure"});
         seen[key] = true;
         if (value.size() > kKeys[key].maxLength)
-            errors.push_back({lineNumber, std::string(kKeys[key].name) + " has " + std::to_string(value.size()) +
+            errors.push_back({lineNumber, std::string(kKeys[key].key) + " has " + std::to_string(value.size()) +
                                               " characters; at most " + std::to_string(kKeys[key].maxLength)});
-        if (key == kCodeKey && !IsFourDigits(value))
+        if (key == kCodeKey && !IsValidCode(value))
             errors.push_back({lineNumber, "Codigo must be four digits, not \"" + std::string(raw) + "\""});
         SetField(current, key, value);
         if (end == text.size()) break;
@@ -121,7 +114,7 @@ std::string FormatCatalogueSource(const std::vector<ProcedureRecord>& records) {
         if (!first) out += "\n";
         first = false;
         for (std::size_t key : kWriteOrder) {
-            out += kKeys[key].name;
+            out += kKeys[key].key;
             out += ": ";
             out += Cp437ToUtf8(GetField(r, key));
             out += "\n";
