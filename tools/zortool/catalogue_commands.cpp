@@ -238,7 +238,7 @@ int ShowCommand(std::string_view code, const std::string& file, std::ostream& ou
     line(kLabelLevel, r.Level);
     line(kLabelDescription, r.Description);
     out << kSheetLabels[kLabelSteps].text << ":\n";
-    for (const std::string& l : StepsLines(r.Steps)) out << "  " << Cp437ToUtf8(l) << "\n";
+    for (const std::string& l : StepsLines(r.Steps)) out << (l.empty() ? "" : "  ") << Cp437ToUtf8(l) << "\n";
     line(kLabelNotes, r.Notes);
     return 0;
 }
