@@ -125,6 +125,10 @@ FileReport Examine(const RecordFileContents& contents) {
     return report;
 }
 
+std::string Counted(std::size_t n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // The steps as the sheet shows them, one text line per row.
 std::vector<std::string> StepsLines(std::string_view steps) {
     std::vector<std::string> lines(1);
@@ -202,8 +206,8 @@ int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err) 
                 panelsWithoutProcedure.push_back(code);
 
     const std::size_t problems = report.problems.size();
-    out << file << ": " << records.size() << " procedures in " << report.groups.size() << " groups, " << problems
-        << (problems == 1 ? " problem" : " problems") << "\n";
+    out << file << ": " << Counted(records.size(), "procedure") << " in " << Counted(report.groups.size(), "group")
+        << ", " << Counted(problems, "problem") << "\n";
     out << "codes with reference panels (F1):";
     for (const std::string& code : withPanels) out << " " << Cp437ToUtf8(code);
     out << "\n";

@@ -35,6 +35,27 @@ const std::string& GetField(const ProcedureRecord& r, std::size_t key) {
     }
 }
 
+// The source is UTF-8; a NUL byte, which CP437 shows as a blank, is written
+// as the symbol for NUL so that it comes back as NUL.
+constexpr std::string_view kNulSymbol = "\u2400";
+
+std::string TextToSource(std::string_view text) {
+    std::string out;
+    for (char c : text) out += c == '\0' ? std::string(kNulSymbol) : Cp437ToUtf8(std::string_view(&c, 1));
+    return out;
+}
+
+std::string SourceToText(std::string_view raw) {
+    std::string text;
+    for (std::size_t pos = 0;;) {
+        const std::size_t nul = raw.find(kNulSymbol, pos);
+        text += Utf8ToCp437(raw.substr(pos, nul == std::string_view::npos ? std::string_view::npos : nul - pos));
+        if (nul == std::string_view::npos) return text;
+        text += '\0';
+        pos = nul + kNulSymbol.size();
+    }
+}
+
 }  // namespace
 
 bool IsValidCode(std::string_view code) {
@@ -92,7 +113,7 @@ std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::ve
         }
         std::string_view raw = line.substr(colon + 1);
         if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-        const std::string value = Utf8ToCp437(raw);
+        const std::string value = SourceToText(raw);
         if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].key) + " given twice in one procedure"});
         seen[key] = true;
         if (value.size() > kKeys[key].maxLength)
@@ -116,7 +137,7 @@ std::string FormatCatalogueSource(const std::vector<ProcedureRecord>& records) {
         for (std::size_t key : kWriteOrder) {
             out += kKeys[key].key;
             out += ": ";
-            out += Cp437ToUtf8(GetField(r, key));
+            out += TextToSource(GetField(r, key));
             out += "\n";
         }
     }

@@ -11,7 +11,8 @@
 //
 // Keys: Codigo (required, four digits), Grupo, Funcao, Nivel, Descricao,
 // Passos, Obs. A value is everything after the colon and one blank, kept as
-// written (UTF-8 in the source, CP437 in the file).
+// written (UTF-8 in the source, CP437 in the file; a NUL byte of the file is
+// written as U+2400, the symbol for NUL).
 #pragma once
 
 #include <array>
