@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,11 +12,13 @@
 namespace zor {
 
 // Any number of numbered texts, 1-based like a TextBlock: an entry that was
-// never set reads as an empty text, and setting entry n makes room for it.
+// never set reads as an empty text, and setting entry n makes room for it
+// (entry 0 or below cannot be set).
 class TextList {
 public:
     std::string& operator[](int n) {
-        const auto index = static_cast<std::size_t>(n < 1 ? 0 : n - 1);
+        if (n < 1) throw std::out_of_range("TextList entries are numbered from 1");
+        const auto index = static_cast<std::size_t>(n - 1);
         if (index >= entries_.size()) entries_.resize(index + 1);
         return entries_[index];
     }

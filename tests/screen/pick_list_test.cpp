@@ -42,6 +42,8 @@ TEST(TextListTest, IsOneBasedAndReadsUnsetEntriesAsEmpty) {
     const TextList& view = list;
     EXPECT_EQ(view[0], "");
     EXPECT_EQ(view[40], "");
+    EXPECT_THROW(list[0] = "x", std::out_of_range);
+    EXPECT_EQ(list.Count(), 3);
 }
 
 TEST_F(PickList, KeysMoveWrapChooseAndCancel) {
