@@ -97,12 +97,14 @@ void CollectGroups(Browser& b) {
     for (int k = 1; k <= count; ++k) {
         GetProcedure(b.working, k);
         bool known = false;
-        for (int i = 1; i <= b.groupNames.Count() && !known; ++i) known = b.groupNames[i] == b.working.Group.str();
+        for (int i = 1; i <= b.groupNames.Count() && !known; ++i)
+            known = b.groupNames[i] == b.working.Group.str();
         if (!known) b.groupNames.Append(b.working.Group.str());
     }
     for (int i = 1; i <= b.groupNames.Count(); ++i) {
         const std::string& name = b.groupNames[i];
-        b.groupEntries.Append("  " + UpperCase(name) + Spaces(kGroupNameWidth - static_cast<int>(name.size())));
+        b.groupEntries.Append("  " + UpperCase(name) +
+                              Spaces(kGroupNameWidth - static_cast<int>(name.size())));
     }
 }
 
@@ -114,8 +116,9 @@ void CollectProcedures(Browser& b, const std::string& group) {
         if (b.working.Group.str() != group) continue;
         const std::string& function = b.working.Function.str();
         const std::string& code = b.working.Code.str();
-        b.procedureEntries.Append("  " + function + Spaces(kFunctionWidth - static_cast<int>(function.size())) +
-                                  code + Spaces(kCodeWidth - static_cast<int>(code.size())));
+        b.procedureEntries.Append("  " + function +
+                                  Spaces(kFunctionWidth - static_cast<int>(function.size())) + code +
+                                  Spaces(kCodeWidth - static_cast<int>(code.size())));
         b.procedureCodes.Append(code);
     }
 }

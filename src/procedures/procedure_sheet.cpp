@@ -26,9 +26,8 @@ struct CellRow {
 };
 constexpr int kCodeCellLeft = 58;
 constexpr int kCodeCellWidth = 6;
-constexpr std::array<CellRow, 3> kCodeCell{{{7, kBoxTeeDown, kBoxHorizontal},
-                                           {8, kBoxVertical, ' '},
-                                           {9, kBoxTeeUp, kBoxHorizontal}}};
+constexpr std::array<CellRow, 3> kCodeCell{
+    {{7, kBoxTeeDown, kBoxHorizontal}, {8, kBoxVertical, ' '}, {9, kBoxTeeUp, kBoxHorizontal}}};
 
 // The steps window: columns 8-70, rows 12-19 (the last one is the row of the
 // lower separator).
@@ -54,8 +53,8 @@ void DrawSheetForm(int background) {
     const int inner = kBoxRight - kBoxLeft - 1;
     for (int row : kSeparatorRows) {
         MoveCursor(kBoxLeft, row);
-        WriteText(std::string(1, kBoxTeeRight) + std::string(static_cast<std::size_t>(inner), kBoxHorizontal) +
-                  std::string(1, kBoxTeeLeft));
+        WriteText(std::string(1, kBoxTeeRight) +
+                  std::string(static_cast<std::size_t>(inner), kBoxHorizontal) + std::string(1, kBoxTeeLeft));
     }
     for (const CellRow& r : kCodeCell) {
         MoveCursor(kCodeCellLeft, r.row);
@@ -145,7 +144,8 @@ void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key) {
     SetWindow(kStepsLeft, kStepsTop, kStepsRight, kStepsBottom);
     SetForeground(kSheetText);
     SetBackground(kSheetBackground);
-    RenderSteps(record.Steps, [](std::string_view text) { WriteText(text); }, [] { EndLine(); });
+    RenderSteps(
+        record.Steps, [](std::string_view text) { WriteText(text); }, [] { EndLine(); });
     SetWindow(1, 1, 80, 25);
     WriteAt(8, 20, kSheetText, kSheetBackground, std::string(kNotesLead) + record.Notes.str());
 

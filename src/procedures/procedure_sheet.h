@@ -35,8 +35,15 @@ struct SheetLabel {
     int x;
     int y;
 };
-enum SheetLabelIndex { kLabelGroup, kLabelFunction, kLabelCode, kLabelLevel, kLabelDescription, kLabelNotes,
-                       kLabelSteps };
+enum SheetLabelIndex {
+    kLabelGroup,
+    kLabelFunction,
+    kLabelCode,
+    kLabelLevel,
+    kLabelDescription,
+    kLabelNotes,
+    kLabelSteps
+};
 inline constexpr std::array<SheetLabel, 7> kSheetLabels{{
     {"Grupo do Procedimento", 8, 6},
     {"Funcao", 8, 8},

@@ -49,13 +49,15 @@ int RunPickList(TextList entries, int entryCount, int x, int y, int textColour, 
         DrawFrame(x1, y1, x2, y2, frameColour, backgroundColour);
     if (titled) {
         const std::string& title = entries[n + 1];
-        WriteIn(x + (width - static_cast<int>(title.size())) / 2, y - 1, frameColour, backgroundColour, title);
+        WriteIn(x + (width - static_cast<int>(title.size())) / 2, y - 1, frameColour, backgroundColour,
+                title);
     }
 
     auto drawItems = [&]() {
         for (int row = 1; row <= visible; ++row) {
             std::string text = entries[top + row - 1];
-            if (scrolls && static_cast<int>(text.size()) < width) text += Spaces(width - static_cast<int>(text.size()));
+            if (scrolls && static_cast<int>(text.size()) < width)
+                text += Spaces(width - static_cast<int>(text.size()));
             WriteIn(x, y + row, textColour, backgroundColour, text);
             EndLine();
         }
@@ -63,12 +65,16 @@ int RunPickList(TextList entries, int entryCount, int x, int y, int textColour, 
         const bool above = top > 1;
         const bool below = top + visible - 1 < n;
         if (visible == 1) {
-            const char mark = above && below ? kArrowUpDown : above ? kArrowUp : below ? kArrowDown : kBoxVertical;
+            const char mark = above && below ? kArrowUpDown
+                              : above        ? kArrowUp
+                              : below        ? kArrowDown
+                                             : kBoxVertical;
             WriteIn(x2, y + 1, frameColour, backgroundColour, std::string(1, mark));
             return;
         }
         WriteIn(x2, y + 1, frameColour, backgroundColour, std::string(1, above ? kArrowUp : kBoxVertical));
-        WriteIn(x2, y + visible, frameColour, backgroundColour, std::string(1, below ? kArrowDown : kBoxVertical));
+        WriteIn(x2, y + visible, frameColour, backgroundColour,
+                std::string(1, below ? kArrowDown : kBoxVertical));
     };
     auto drawBar = [&](int item, bool selected) {
         const int row = y + item - top + 1;

@@ -38,7 +38,8 @@ const std::vector<ProcedureRecord>& Catalogue() {
     return records;
 }
 
-constexpr const char* kGroupStatus = " Selecione o grupo atraves das setas do cursor e <ENTER>.                     ";
+constexpr const char* kGroupStatus =
+    " Selecione o grupo atraves das setas do cursor e <ENTER>.                     ";
 constexpr const char* kProcedureStatus =
     " Selecione o procedimento atraves das setas do cursor e <ENTER>.              ";
 
@@ -121,7 +122,7 @@ TEST_F(Browser, GroupBrowserPaths) {
     };
     const Case cases[] = {
         {"G{Esc}", "submenu"},
-        {"G{Enter}{Esc}", "groups"},                               // ESC in the procedure list
+        {"G{Enter}{Esc}", "groups"},  // ESC in the procedure list
         {"G{Down}{Down}{Down}{Enter}{Down}{Enter}", "Bloquear circuito"},
         {"G{Down}{Enter}{Enter}", "Iniciar emissao de bilhetes"},  // one-line list
         {"G{Enter}{Enter}{Esc}", "groups"},                        // ESC on the sheet
@@ -163,7 +164,8 @@ TEST_F(Browser, MoreGroupsThanFitScrollAndStayReachable) {
 
 TEST_F(Browser, FunctionSearchInputBox) {
     RunUntilKeysRunOut("Fbl");
-    EXPECT_EQ(TextAt(2, 25, 78), " Entre com a funcao desejada ou <ENTER> para cancelar.                        ");
+    EXPECT_EQ(TextAt(2, 25, 78),
+              " Entre com a funcao desejada ou <ENTER> para cancelar.                        ");
     EXPECT_EQ(TextAt(15, 15, 1), "\xDA");
     EXPECT_EQ(TextAt(65, 18, 1), "\xD9");
     EXPECT_EQ(TextAt(16, 16, 28), "Entre Com a Funcao Desejada:");
@@ -179,11 +181,11 @@ TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
         const char* where;
     };
     const Case cases[] = {
-        {"FBLOQ{Enter}", "Desbloquear circuito"},        // code order: 7000 first
-        {"Fbloq{Enter}{Enter}", "Bloquear circuito"},    // ENTER goes on to the next match
-        {"Fbloq{Enter}{Esc}", "submenu"},                // ESC ends the search
-        {"Fbloq{Enter}{Enter}{Enter}", "submenu"},       // after the last match
-        {"Fx{Enter}", "Consultar via PABX"},             // one letter, the function's last one
+        {"FBLOQ{Enter}", "Desbloquear circuito"},      // code order: 7000 first
+        {"Fbloq{Enter}{Enter}", "Bloquear circuito"},  // ENTER goes on to the next match
+        {"Fbloq{Enter}{Esc}", "submenu"},              // ESC ends the search
+        {"Fbloq{Enter}{Enter}{Enter}", "submenu"},     // after the last match
+        {"Fx{Enter}", "Consultar via PABX"},           // one letter, the function's last one
         {"Fchamadas{Enter}", "Consultar bloco de chamadas"},
         {"F" + tooLong + "{Enter}", "submenu"},
         {"Fnada disso{Enter}", "submenu"},
@@ -203,7 +205,8 @@ TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
 
 TEST_F(Browser, CodeSearch) {
     RunUntilKeysRunOut("C10");
-    EXPECT_EQ(TextAt(2, 25, 77), " Entre com o codigo do procedimento de OM ou <ENTER> para cancelar.          ");
+    EXPECT_EQ(TextAt(2, 25, 77),
+              " Entre com o codigo do procedimento de OM ou <ENTER> para cancelar.          ");
     EXPECT_EQ(TextAt(5, 15, 1), "\xDA");
     EXPECT_EQ(TextAt(35, 18, 1), "\xD9");
     EXPECT_EQ(TextAt(6, 16, 26), "Entre Com o Codigo do OM :");
@@ -220,7 +223,7 @@ TEST_F(Browser, CodeSearch) {
         {"C7002{Enter}{Esc}", "submenu"},
         {"C7002{Enter}{Enter}", "submenu"},
         {"C9999{Enter}", "submenu"},
-        {"C700{Enter}", "submenu"},               // no prefix matching
+        {"C700{Enter}", "submenu"},  // no prefix matching
         {"C{Enter}", "submenu"},
     };
     for (const Case& c : cases) {
@@ -237,14 +240,16 @@ TEST_F(Browser, CodeSearch) {
 
 TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
     std::vector<ProcedureRecord> sorted = Catalogue();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ProcedureRecord& a, const ProcedureRecord& b) { return CodeLess(a.Code, b.Code); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ProcedureRecord& a, const ProcedureRecord& b) {
+        return CodeLess(a.Code, b.Code);
+    });
     std::string expected;
     for (const ProcedureRecord& r : sorted) {
         const ProcedureImage image = EncodeProcedure(r);
         expected.append(reinterpret_cast<const char*>(image.data()), image.size());
     }
-    for (const char* keys : {"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"}) {
+    for (const char* keys :
+         {"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"}) {
         Load(Catalogue());
         AttachDevice(&device);
         WriteAt(1, 1, 14, 4, "main menu");
@@ -258,7 +263,8 @@ TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
     RunToTheEnd("{Esc}");
     EXPECT_EQ(ReadFile("ZOR.dat"), expected);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"ZOR.dat"});
 }
 

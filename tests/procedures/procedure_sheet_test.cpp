@@ -10,6 +10,9 @@
 namespace zor {
 namespace {
 
+const std::string kBar = "\xB3";  // the frame's vertical line
+const std::string kTee = "\xC3";  // the separator's left end
+
 class Sheet : public testing::ConsoleTest {
 protected:
     static ProcedureRecord Sample() {
@@ -42,7 +45,8 @@ protected:
 
 TEST_F(Sheet, LayoutFieldsAndColours) {
     ShowUntilKeysRunOut(Sample(), "");
-    EXPECT_EQ(TextAt(2, 25, 77), " <ENTER> - Proximo     <ESC> - Cancela      <F1> - Tabela      <F2> - Ajuda  ");
+    EXPECT_EQ(TextAt(2, 25, 77),
+              " <ENTER> - Proximo     <ESC> - Cancela      <F1> - Tabela      <F2> - Ajuda  ");
     EXPECT_TRUE(RunHasAttr(2, 25, 77, Attr(0, 15)));
     // Box (7,5)-(71,21), white on blue, black shadow on row 22 and columns 72-73.
     EXPECT_EQ(TextAt(7, 5, 1), "\xDA");
@@ -64,7 +68,8 @@ TEST_F(Sheet, LayoutFieldsAndColours) {
     // Field values: the group upper-cased in light cyan, the code inside its cell.
     EXPECT_EQ(TextAt(8, 6, 22), "ESTADOS DE CIRCUITO \x87 ");
     EXPECT_TRUE(RunHasAttr(8, 6, 21, Attr(11, 1)));
-    EXPECT_EQ(TextAt(7, 8, 65), "\xB3" "Bloquear circuito" + std::string(33, ' ') + "\xB3 7002 \xB3 2   \xB3");
+    EXPECT_EQ(TextAt(7, 8, 65),
+              kBar + "Bloquear circuito" + std::string(33, ' ') + "\xB3 7002 \xB3 2   \xB3");
     EXPECT_TRUE(RunHasAttr(8, 8, 63, Attr(15, 1)));
     EXPECT_EQ(TextAt(8, 10, 40), "Bloqueia o circuito para novas chamadas ");
     EXPECT_EQ(TextAt(8, 20, 30), "Obs.: Confirmar com o OM 7020 ");
@@ -88,16 +93,18 @@ TEST_F(Sheet, StepsRendering) {
          {"ABC" + std::string(54, ' ') + "<SP>  ", "DE" + std::string(55, ' ') + "<EX>  ", blank,
           "F" + std::string(56, ' ') + "<LP>  ", blank, blank, blank, Separator().substr(1, 63)}},
         // Text after the last marker stays on its line.
-        {"4020*T*Y..YK#x", {"4020" + std::string(53, ' ') + "<SP>  ", "T" + std::string(56, ' ') + "<SP>  ",
-                            "Y..YK" + std::string(52, ' ') + "<EX>  ", "x" + std::string(62, ' '), blank, blank,
-                            blank, Separator().substr(1, 63)}},
+        {"4020*T*Y..YK#x",
+         {"4020" + std::string(53, ' ') + "<SP>  ", "T" + std::string(56, ' ') + "<SP>  ",
+          "Y..YK" + std::string(52, ' ') + "<EX>  ", "x" + std::string(62, ' '), blank, blank, blank,
+          Separator().substr(1, 63)}},
     };
     for (const Case& c : cases) {
         AttachDevice(&device);
         ProcedureRecord r = Sample();
         r.Steps = c.steps;
         ShowUntilKeysRunOut(r, "");
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(TextAt(8, 12 + i, 63), c.rows[static_cast<std::size_t>(i)]) << c.steps;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(TextAt(8, 12 + i, 63), c.rows[static_cast<std::size_t>(i)]) << c.steps;
     }
 }
 
@@ -105,14 +112,14 @@ TEST_F(Sheet, StepsWindowIncludesRow19AndScrollsThere) {
     ProcedureRecord r = Sample();
     r.Steps = "1*2*3*4*5*6*7*8";  // the eighth line is written over the lower separator
     ShowUntilKeysRunOut(r, "");
-    EXPECT_EQ(TextAt(7, 19, 3), "\xC3" "8\xC4");
+    EXPECT_EQ(TextAt(7, 19, 3), kTee + "8\xC4");
     EXPECT_EQ(TextAt(71, 19, 1), "\xB4");
 
     AttachDevice(&device);
     r.Steps = "1*2*3*4*5*6*7*8*9";  // the line end after 8 scrolls the steps window
     ShowUntilKeysRunOut(r, "");
     for (int i = 0; i < 7; ++i) EXPECT_EQ(TextAt(8, 12 + i, 1), std::to_string(i + 2));
-    EXPECT_EQ(TextAt(7, 19, 65), "\xC3" "9" + std::string(62, ' ') + "\xB4");
+    EXPECT_EQ(TextAt(7, 19, 65), kTee + "9" + std::string(62, ' ') + "\xB4");
     EXPECT_TRUE(RunHasAttr(8, 19, 63, Attr(15, 1)));
     EXPECT_EQ(TextAt(7, 11, 65), Separator());
     EXPECT_EQ(TextAt(8, 20, 6), "Obs.: ");
@@ -156,7 +163,7 @@ TEST_F(Sheet, HelpOverlayNamesTheFieldsOverTheSheet) {
     EXPECT_EQ(AttributeAt(7, 5), Attr(15, 0));
     EXPECT_EQ(TextAt(8, 6, 22), "Grupo do Procedimento ");
     EXPECT_EQ(TextAt(7, 8, 65),
-              "\xB3" "Funcao" + std::string(44, ' ') + "\xB3" "Codigo\xB3" "Nivel\xB3");
+              kBar + "Funcao" + std::string(44, ' ') + kBar + "Codigo" + kBar + "Nivel" + kBar);
     EXPECT_EQ(TextAt(8, 10, 10), "Descricao ");
     EXPECT_EQ(TextAt(8, 12, 22), "Passos de programacao ");
     EXPECT_EQ(TextAt(8, 13, 63), std::string(63, ' '));
@@ -192,9 +199,9 @@ TEST(CodeNumberTest, ConvertsWholeNumbersOnly) {
         const char* code;
         int number;
     };
-    const Case cases[] = {{"1000", 1000}, {"0312", 312}, {"  12", 12}, {"-5", -5}, {"+7", 7}, {"", 0},
-                          {"   ", 0},     {"12a", 0},    {"12 ", 0},   {"1.5", 0}, {"-", 0}, {"abcd", 0},
-                          {"32767", 32767}, {"32768", 0}, {"-32768", -32768}};
+    const Case cases[] = {{"1000", 1000}, {"0312", 312}, {"  12", 12},     {"-5", -5},   {"+7", 7},
+                          {"", 0},        {"   ", 0},    {"12a", 0},       {"12 ", 0},   {"1.5", 0},
+                          {"-", 0},       {"abcd", 0},   {"32767", 32767}, {"32768", 0}, {"-32768", -32768}};
     for (const Case& c : cases) EXPECT_EQ(CodeNumber(c.code), c.number) << '"' << c.code << '"';
 }
 

@@ -56,12 +56,12 @@ TEST_F(PickList, KeysMoveWrapChooseAndCancel) {
         {"{Enter}", 3, 1},
         {"{Down}{Enter}", 3, 2},
         {"{Down}{Down}{Up}{Enter}", 3, 2},
-        {"{Up}{Enter}", 3, 3},                    // Up on the first selects the last
-        {"{Down}{Down}{Down}{Enter}", 3, 1},      // Down on the last selects the first
+        {"{Up}{Enter}", 3, 3},                // Up on the first selects the last
+        {"{Down}{Down}{Down}{Enter}", 3, 1},  // Down on the last selects the first
         {"{Esc}", 3, 0},
         {"{Down}{Down}{Esc}", 3, 0},
         {"ax5 {Home}{End}{PgUp}{PgDn}{Left}{Right}{F1}{Tab}{Enter}", 3, 1},
-        {"{Up}{Down}{Up}{Enter}", 1, 1},          // one item stays selected
+        {"{Up}{Down}{Up}{Enter}", 1, 1},  // one item stays selected
     };
     for (const Case& c : cases) {
         AttachDevice(&device);
@@ -142,14 +142,14 @@ TEST_F(PickList, FortyEntriesScrollInsideABoxThatStopsAboveRow25) {
     device.Keys(Repeat("{Down}", 20) + "{Enter}");
     EXPECT_EQ(RunBrowserStyle(entries, 40, 23, 4), 21);
     EXPECT_EQ(RowText(25), row25);
-    EXPECT_EQ(TextAt(22, 23, 1), "\xC0");   // bottom edge on row 23
-    EXPECT_EQ(TextAt(23, 24, 1), "\xDB");   // shadow on row 24
+    EXPECT_EQ(TextAt(22, 23, 1), "\xC0");  // bottom edge on row 23
+    EXPECT_EQ(TextAt(23, 24, 1), "\xDB");  // shadow on row 24
     EXPECT_EQ(TextAt(23, 5, 54), entries[4]);
     EXPECT_EQ(TextAt(24, 22, 52), entries[21].substr(1, 52));
     EXPECT_TRUE(RunHasAttr(24, 22, 52, Attr(15, 0)));
     EXPECT_TRUE(RunHasAttr(23, 21, 54, Attr(0, 15)));
-    EXPECT_EQ(TextAt(77, 5, 1), "\x18");    // items hidden above
-    EXPECT_EQ(TextAt(77, 22, 1), "\x19");   // and below
+    EXPECT_EQ(TextAt(77, 5, 1), "\x18");   // items hidden above
+    EXPECT_EQ(TextAt(77, 22, 1), "\x19");  // and below
 
     // Up on the first item selects the last, shown on the last row; ENTER gives it.
     AttachDevice(&device);
@@ -158,7 +158,7 @@ TEST_F(PickList, FortyEntriesScrollInsideABoxThatStopsAboveRow25) {
     EXPECT_EQ(TextAt(23, 22, 54).substr(1, 52), entries[40].substr(1, 52));
     EXPECT_EQ(TextAt(23, 5, 54), entries[23]);
     EXPECT_EQ(TextAt(77, 5, 1), "\x18");
-    EXPECT_EQ(TextAt(77, 22, 1), "\xB3");   // nothing below the last item
+    EXPECT_EQ(TextAt(77, 22, 1), "\xB3");  // nothing below the last item
 
     // Down from the last goes back to the top of the list.
     AttachDevice(&device);

@@ -29,7 +29,8 @@ std::string Bytes(const std::vector<ProcedureRecord>& records) {
     return bytes;
 }
 
-ProcedureRecord Rec(const std::string& code, const std::string& group, const std::string& function = "Funcao") {
+ProcedureRecord Rec(const std::string& code, const std::string& group,
+                    const std::string& function = "Funcao") {
     ProcedureRecord r;
     r.Code = code;
     r.Group = group;
@@ -113,7 +114,8 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"Codigo: 1000\nFuncao: " + std::string(51, 'x') + "\n", "src.txt:2: ", "Funcao has 51 characters; at most 50"},
+        {"Codigo: 1000\nFuncao: " + std::string(51, 'x') + "\n",
+         "src.txt:2: ", "Funcao has 51 characters; at most 50"},
         {"Codigo: 1000\nNivel: 1234\n", "src.txt:2: ", "Nivel has 4 characters; at most 3"},
         {"# comentario\nCodigo: 10a0\n", "src.txt:2: ", "Codigo must be four digits"},
         {"Codigo: 10000\n", "src.txt:1: ", "Codigo has 5 characters"},
@@ -134,16 +136,19 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
 }
 
 TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
-    std::vector<ProcedureRecord> clean{Rec("1000", "Configuracao"), Rec("7002", "Estados"), Rec("1234", "Outros")};
+    std::vector<ProcedureRecord> clean{Rec("1000", "Configuracao"), Rec("7002", "Estados"),
+                                       Rec("1234", "Outros")};
     WriteFile("clean.dat", Bytes(clean));
     const Result ok = Check("clean.dat");
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find("clean.dat: 3 procedures in 3 groups, 0 problems\n"), std::string::npos) << ok.out;
     EXPECT_NE(ok.out.find("codes with reference panels (F1): 1000 7002\n"), std::string::npos) << ok.out;
-    EXPECT_NE(ok.out.find("reference panels without a procedure: 1001 1002 1050"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("reference panels without a procedure: 1001 1002 1050"), std::string::npos)
+        << ok.out;
 
     std::vector<ProcedureRecord> manyGroups;
-    for (int i = 0; i < 19; ++i) manyGroups.push_back(Rec(std::to_string(2000 + i), "Grupo " + std::to_string(i)));
+    for (int i = 0; i < 19; ++i)
+        manyGroups.push_back(Rec(std::to_string(2000 + i), "Grupo " + std::to_string(i)));
     std::vector<ProcedureRecord> bigGroup;
     for (int i = 0; i < 17; ++i) bigGroup.push_back(Rec(std::to_string(3000 + i), "Ramais"));
     ProcedureImage longLength = EncodeProcedure(Rec("1000", "G"));
@@ -196,11 +201,17 @@ TEST_F(Zortool, ShowPrintsTheProcedureTheProgramShows) {
               "Nivel: 2\n"
               "Descricao: Descricao\n"
               "Passos de programacao:\n"
-              "  ABC" + std::string(54, ' ') + "<SP>\n"
-              "  DE" + std::string(55, ' ') + "<EX>\n"
-              "\n"
-              "  F" + std::string(56, ' ') + "<LP>\n"
-              "Observacoes: Ex.: 4020*5*900#\n");
+              "  ABC" +
+                  std::string(54, ' ') +
+                  "<SP>\n"
+                  "  DE" +
+                  std::string(55, ' ') +
+                  "<EX>\n"
+                  "\n"
+                  "  F" +
+                  std::string(56, ' ') +
+                  "<LP>\n"
+                  "Observacoes: Ex.: 4020*5*900#\n");
     const Result missing = Show("4021", "zor.DAT");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("no procedure with the code 4021"), std::string::npos);
@@ -226,10 +237,10 @@ TEST_F(Zortool, ShippedCatalogueIsCleanAndComplete) {
         for (char c : r.Group.str() + r.Function.str() + r.Description.str() + r.Steps.str() + r.Notes.str())
             EXPECT_TRUE(c >= ' ' && c <= '~') << r.Code.str() << ": only plain letters, no accents";
     }
-    for (const char* code : {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022", "3030",
-                             "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001", "4020", "4060",
-                             "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002", "6003", "6010", "7000",
-                             "7002", "7003", "7004", "7020", "3130", "3190"})
+    for (const char* code : {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022",
+                             "3030", "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001",
+                             "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
+                             "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"})
         EXPECT_EQ(codes.count(code), 1u) << code;
 
     // The program loads it.

@@ -59,8 +59,9 @@ std::vector<ProcedureRecord> Decode(const RecordFileContents& contents) {
 }
 
 std::string TailMessage(std::size_t recordCount, std::size_t tail) {
-    return "ends in an incomplete record of " + std::to_string(tail) + " bytes (the size is not a multiple of " +
-           std::to_string(kProcedureRecordSize) + "): the program loads the " + std::to_string(recordCount) +
+    return "ends in an incomplete record of " + std::to_string(tail) +
+           " bytes (the size is not a multiple of " + std::to_string(kProcedureRecordSize) +
+           "): the program loads the " + std::to_string(recordCount) +
            " whole records, then ends with read error 100";
 }
 
@@ -92,9 +93,9 @@ FileReport Examine(const RecordFileContents& contents) {
             const std::size_t length = contents.images[k][kProcedureSlots[f].offset];
             const std::string max = std::to_string(kProcedureSlots[f].maxLength);
             if (length > kProcedureSlots[f].maxLength)
-                problems.push_back(RecordName(k, r) + ": " + std::string(kSourceFields[f].key) + " length byte " +
-                                   std::to_string(length) + " is beyond its maximum of " + max +
-                                   "; the program shows the first " + max + " characters");
+                problems.push_back(RecordName(k, r) + ": " + std::string(kSourceFields[f].key) +
+                                   " length byte " + std::to_string(length) + " is beyond its maximum of " +
+                                   max + "; the program shows the first " + max + " characters");
         }
         if (!IsValidCode(r.Code)) problems.push_back(RecordName(k, r) + ": the code is not four digits");
         const auto [first, inserted] = firstWithCode.try_emplace(r.Code.str(), k);
@@ -106,8 +107,9 @@ FileReport Examine(const RecordFileContents& contents) {
 
     std::vector<std::size_t> order(records.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return CodeLess(records[a].Code, records[b].Code); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return CodeLess(records[a].Code, records[b].Code);
+    });
     for (std::size_t k : order) {
         const std::string& group = records[k].Group.str();
         if (report.proceduresInGroup[group]++ == 0) report.groups.push_back(group);
@@ -157,7 +159,8 @@ int BuildCommand(const std::string& source, const std::string& outFile, std::ost
         std::ofstream file(temp, std::ios::binary | std::ios::trunc);
         for (const ProcedureRecord& r : records) {
             const ProcedureImage image = EncodeProcedure(r);
-            file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            file.write(reinterpret_cast<const char*>(image.data()),
+                       static_cast<std::streamsize>(image.size()));
         }
         if (!file.flush()) {
             err << "zortool: cannot write " << outFile << "\n";
@@ -206,8 +209,8 @@ int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err) 
                 panelsWithoutProcedure.push_back(code);
 
     const std::size_t problems = report.problems.size();
-    out << file << ": " << Counted(records.size(), "procedure") << " in " << Counted(report.groups.size(), "group")
-        << ", " << Counted(problems, "problem") << "\n";
+    out << file << ": " << Counted(records.size(), "procedure") << " in "
+        << Counted(report.groups.size(), "group") << ", " << Counted(problems, "problem") << "\n";
     out << "codes with reference panels (F1):";
     for (const std::string& code : withPanels) out << " " << Cp437ToUtf8(code);
     out << "\n";

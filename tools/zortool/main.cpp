@@ -12,12 +12,13 @@
 namespace {
 
 void Usage() {
-    std::cerr << "usage: zortool build SOURCE OUT      compile a catalogue source into a procedure file\n"
-                 "       zortool dump FILE             print a procedure file in the catalogue source format\n"
-                 "       zortool check FILE            report what the program would meet in a procedure file;\n"
-                 "                                     exit status 0 only for a clean file\n"
-                 "       zortool show CODE [FILE]      print one procedure as text (FILE: ZOR.dat here)\n"
-                 "       zortool hash-password         read a password and print its hash for ZORHELP_PASSWORD_HASH\n";
+    std::cerr << "usage: zortool build SOURCE OUT    compile a catalogue source into a procedure file\n"
+                 "       zortool dump FILE           print a procedure file as catalogue source\n"
+                 "       zortool check FILE          report what the program would meet in a procedure\n"
+                 "                                   file; exit status 0 only for a clean file\n"
+                 "       zortool show CODE [FILE]    print one procedure as text (FILE: ZOR.dat here)\n"
+                 "       zortool hash-password       read a password and print its hash for\n"
+                 "                                   ZORHELP_PASSWORD_HASH\n";
 }
 
 int HashPasswordCommand() {
