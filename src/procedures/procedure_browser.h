@@ -3,5 +3,12 @@
 #pragma once
 
 namespace zor {
+
 void RunProcedureBrowser();
-}
+
+// How many groups the group list, and how many procedures of one group the
+// procedure list, show at once; longer lists scroll.
+inline constexpr int kGroupsShownAtOnce = 18;
+inline constexpr int kProceduresShownAtOnce = 16;
+
+}  // namespace zor

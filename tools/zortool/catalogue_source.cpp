@@ -7,14 +7,7 @@
 namespace zor {
 namespace {
 
-struct SourceKey {
-    std::string_view name;
-    std::size_t maxLength;
-};
-
-// In the order of the record's fields.
-constexpr std::array<SourceKey, 7> kKeys{{
-    {"Grupo", 50}, {"Funcao", 50}, {"Codigo", 4}, {"Nivel", 3}, {"Descricao", 50}, {"Passos", 50}, {"Obs", 50}}};
+constexpr const auto& kKeys = kSourceFields;
 constexpr std::array<std::size_t, 7> kWriteOrder{{2, 0, 1, 3, 4, 5, 6}};
 constexpr std::size_t kCodeKey = 2;
 
@@ -42,14 +35,35 @@ const std::string& GetField(const ProcedureRecord& r, std::size_t key) {
     }
 }
 
-bool IsFourDigits(std::string_view code) {
+// The source is UTF-8; a NUL byte, which CP437 shows as a blank, is written
+// as the symbol for NUL so that it comes back as NUL.
+constexpr std::string_view kNulSymbol = "\u2400";
+
+std::string TextToSource(std::string_view text) {
+    std::string out;
+    for (char c : text) out += c == '\0' ? std::string(kNulSymbol) : Cp437ToUtf8(std::string_view(&c, 1));
+    return out;
+}
+
+std::string SourceToText(std::string_view raw) {
+    std::string text;
+    for (std::size_t pos = 0;;) {
+        const std::size_t nul = raw.find(kNulSymbol, pos);
+        text += Utf8ToCp437(raw.substr(pos, nul == std::string_view::npos ? std::string_view::npos : nul - pos));
+        if (nul == std::string_view::npos) return text;
+        text += '\0';
+        pos = nul + kNulSymbol.size();
+    }
+}
+
+}  // namespace
+
+bool IsValidCode(std::string_view code) {
     if (code.size() != 4) return false;
     for (char c : code)
         if (c < '0' || c > '9') return false;
     return true;
 }
-
-}  // namespace
 
 std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::vector<SourceError>& errors) {
     std::vector<ProcedureRecord> records;
@@ -87,7 +101,7 @@ std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::ve
         std::size_t key = kKeys.size();
         if (colon != std::string_view::npos)
             for (std::size_t k = 0; k < kKeys.size(); ++k)
-                if (kKeys[k].name == line.substr(0, colon)) key = k;
+                if (kKeys[k].key == line.substr(0, colon)) key = k;
         if (key == kKeys.size()) {
             errors.push_back({lineNumber, "expected one of Codigo, Grupo, Funcao, Nivel, Descricao, Passos, Obs "
                                           "followed by ':'"});
@@ -99,13 +113,13 @@ std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::ve
         }
         std::string_view raw = line.substr(colon + 1);
         if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-        const std::string value = Utf8ToCp437(raw);
-        if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].name) + " given twice in one procedure"});
+        const std::string value = SourceToText(raw);
+        if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].key) + " given twice in one procedure"});
         seen[key] = true;
         if (value.size() > kKeys[key].maxLength)
-            errors.push_back({lineNumber, std::string(kKeys[key].name) + " has " + std::to_string(value.size()) +
+            errors.push_back({lineNumber, std::string(kKeys[key].key) + " has " + std::to_string(value.size()) +
                                               " characters; at most " + std::to_string(kKeys[key].maxLength)});
-        if (key == kCodeKey && !IsFourDigits(value))
+        if (key == kCodeKey && !IsValidCode(value))
             errors.push_back({lineNumber, "Codigo must be four digits, not \"" + std::string(raw) + "\""});
         SetField(current, key, value);
         if (end == text.size()) break;
@@ -121,9 +135,9 @@ std::string FormatCatalogueSource(const std::vector<ProcedureRecord>& records) {
         if (!first) out += "\n";
         first = false;
         for (std::size_t key : kWriteOrder) {
-            out += kKeys[key].name;
+            out += kKeys[key].key;
             out += ": ";
-            out += Cp437ToUtf8(GetField(r, key));
+            out += TextToSource(GetField(r, key));
             out += "\n";
         }
     }

@@ -11,9 +11,12 @@
 //
 // Keys: Codigo (required, four digits), Grupo, Funcao, Nivel, Descricao,
 // Passos, Obs. A value is everything after the colon and one blank, kept as
-// written (UTF-8 in the source, CP437 in the file).
+// written (UTF-8 in the source, CP437 in the file; a NUL byte of the file is
+// written as U+2400, the symbol for NUL).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,18 @@
 #include "procedures/procedure_record.h"
 
 namespace zor {
+
+// The source key of each record field, in the order of the record's fields,
+// and the field's maximum length.
+struct SourceField {
+    std::string_view key;
+    std::size_t maxLength;
+};
+inline constexpr std::array<SourceField, 7> kSourceFields{{
+    {"Grupo", 50}, {"Funcao", 50}, {"Codigo", 4}, {"Nivel", 3}, {"Descricao", 50}, {"Passos", 50}, {"Obs", 50}}};
+
+// A procedure code as the catalogue has them: four decimal digits.
+bool IsValidCode(std::string_view code);
 
 struct SourceError {
     int line;

@@ -1,0 +1,57 @@
+// The procedure sheet: one O&M procedure on a full-screen form, with its
+// programming steps in marker notation, the F2 help overlay that names the
+// fields and F1 for the reference panels of its code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "procedures/procedure_record.h"
+
+namespace zor {
+
+// Shows the record on the sheet until ENTER or ESC, which is returned in key.
+// Sets the full-screen window itself and leaves the screen as it found it,
+// with the full-screen window in force.
+void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key);
+
+// The number F1 looks reference panels up by: the code as a whole number,
+// leading blanks skipped; 0 when it is not entirely a valid 16-bit number.
+int CodeNumber(std::string_view code);
+
+// Renders steps in marker notation: '*', '#' and '!' pad the line with
+// blanks so that "<SP>", "<EX>" or "<LP>" starts in column 58, and end the
+// line; '$' only ends the line; every other character stands for itself.
+// Text is handed to `write`, line ends to `endLine`.
+void RenderSteps(std::string_view steps, const std::function<void(std::string_view)>& write,
+                 const std::function<void()>& endLine);
+
+// The labels of the help overlay, where they stand on the screen, in the
+// order they are written; tools that print a procedure as text use them too.
+struct SheetLabel {
+    std::string_view text;
+    int x;
+    int y;
+};
+enum SheetLabelIndex {
+    kLabelGroup,
+    kLabelFunction,
+    kLabelCode,
+    kLabelLevel,
+    kLabelDescription,
+    kLabelNotes,
+    kLabelSteps
+};
+inline constexpr std::array<SheetLabel, 7> kSheetLabels{{
+    {"Grupo do Procedimento", 8, 6},
+    {"Funcao", 8, 8},
+    {"Codigo", 59, 8},
+    {"Nivel", 66, 8},
+    {"Descricao", 8, 10},
+    {"Observacoes", 8, 20},
+    {"Passos de programacao", 8, 12},
+}};
+
+}  // namespace zor

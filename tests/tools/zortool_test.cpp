@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue_commands.h"
+#include "catalogue_source.h"
+#include "procedures/procedure_list.h"
+#include "procedures/procedure_record.h"
+#include "support/console_fixture.h"
+
+namespace zor {
+
+// Records print as their source text in failure messages.
+void PrintTo(const ProcedureRecord& r, std::ostream* os) { *os << "\n" << FormatCatalogueSource({r}); }
+
+namespace {
+
+std::string Bytes(const std::vector<ProcedureRecord>& records) {
+    std::string bytes;
+    for (const ProcedureRecord& r : records) {
+        const ProcedureImage image = EncodeProcedure(r);
+        bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
+    }
+    return bytes;
+}
+
+ProcedureRecord Rec(const std::string& code, const std::string& group,
+                    const std::string& function = "Funcao") {
+    ProcedureRecord r;
+    r.Code = code;
+    r.Group = group;
+    r.Function = function;
+    r.Level = "2";
+    r.Description = "Descricao";
+    r.Steps = code + "*SPPC#";
+    r.Notes = "Obs";
+    return r;
+}
+
+class Zortool : public testing::TempDirTest {
+protected:
+    struct Result {
+        int status;
+        std::string out, err;
+    };
+    template <typename Command>
+    static Result Run(Command command) {
+        std::ostringstream out, err;
+        const int status = command(out, err);
+        return {status, out.str(), err.str()};
+    }
+    Result Build(const std::string& source, const std::string& outFile) {
+        return Run([&](std::ostream& o, std::ostream& e) { return BuildCommand(source, outFile, o, e); });
+    }
+    Result Dump(const std::string& file) {
+        return Run([&](std::ostream& o, std::ostream& e) { return DumpCommand(file, o, e); });
+    }
+    Result Check(const std::string& file) {
+        return Run([&](std::ostream& o, std::ostream& e) { return CheckCommand(file, o, e); });
+    }
+    Result Show(const std::string& code, const std::string& file) {
+        return Run([&](std::ostream& o, std::ostream& e) { return ShowCommand(code, file, o, e); });
+    }
+    static std::vector<ProcedureRecord> Parse(const std::string& text) {
+        std::vector<SourceError> errors;
+        std::vector<ProcedureRecord> records = ParseCatalogueSource(text, errors);
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
+        return records;
+    }
+};
+
+TEST_F(Zortool, DumpThenBuildGivesBackTheSameRecordTexts) {
+    // The shipped source, and a record with CP437 letters, a leading blank, empty fields and
+    // a length byte beyond its field.
+    const Result built = Build(ZOR_SOURCE_DATA_DIR "/procedures.txt", "a.dat");
+    ASSERT_EQ(built.status, 0) << built.err;
+    ProcedureRecord odd = Rec("9000", "Grupo \x87\x82", "  duas margens");
+    odd.Notes = "";
+    odd.Steps = "A$$B!";
+    ProcedureImage longGroup = EncodeProcedure(Rec("9001", "Curto"));
+    longGroup[0] = 60;
+    std::string bytes = ReadFile("a.dat") + Bytes({odd});
+    bytes.append(reinterpret_cast<const char*>(longGroup.data()), longGroup.size());
+    WriteFile("b.dat", bytes);
+
+    const Result dumped = Dump("b.dat");
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    WriteFile("b.txt", dumped.out);
+    ASSERT_EQ(Build("b.txt", "c.dat").status, 0);
+    std::vector<ProcedureRecord> expected;
+    for (std::size_t k = 0; k < bytes.size() / kProcedureRecordSize; ++k) {
+        ProcedureImage image;
+        std::copy_n(bytes.data() + k * kProcedureRecordSize, kProcedureRecordSize,
+                    reinterpret_cast<char*>(image.data()));
+        expected.push_back(DecodeProcedure(image));
+    }
+    const std::vector<ProcedureRecord> parsed = Parse(dumped.out);
+    ASSERT_EQ(parsed.size(), expected.size());
+    for (std::size_t k = 0; k < parsed.size(); ++k) EXPECT_EQ(parsed[k], expected[k]) << "record " << k + 1;
+    EXPECT_EQ(ReadFile("c.dat").substr(0, ReadFile("a.dat").size()), ReadFile("a.dat"));
+    EXPECT_NE(dumped.out.find("Grupo: Grupo \xC3\xA7\xC3\xA9\n"), std::string::npos);  // UTF-8 in the source
+    EXPECT_NE(dumped.out.find("Funcao:   duas margens\n"), std::string::npos);
+}
+
+TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
+    struct Case {
+        std::string source;
+        std::string where;  // "src.txt:LINE: " and a piece of the message
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Codigo: 1000\nFuncao: " + std::string(51, 'x') + "\n",
+         "src.txt:2: ", "Funcao has 51 characters; at most 50"},
+        {"Codigo: 1000\nNivel: 1234\n", "src.txt:2: ", "Nivel has 4 characters; at most 3"},
+        {"# comentario\nCodigo: 10a0\n", "src.txt:2: ", "Codigo must be four digits"},
+        {"Codigo: 10000\n", "src.txt:1: ", "Codigo has 5 characters"},
+        {"Codigo: 1000\nFuncao sem dois pontos\n", "src.txt:2: ", "expected one of"},
+        {"Codigo: 1000\nfuncao: minusculas\n", "src.txt:2: ", "expected one of"},
+        {"Codigo: 1000\nGrupo: A\nGrupo: B\n", "src.txt:3: ", "Grupo given twice"},
+        {"Codigo: 1000\n\nGrupo: sem codigo\nFuncao: X\n", "src.txt:3: ", "procedure without Codigo"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("src.txt", c.source);
+        WriteFile("out.dat", "old");
+        const Result r = Build("src.txt", "out.dat");
+        EXPECT_EQ(r.status, 1) << c.source;
+        EXPECT_NE(r.err.find(c.where + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile("out.dat"), "old");
+    }
+    EXPECT_EQ(Build("missing.txt", "out.dat").status, 1);
+}
+
+TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
+    std::vector<ProcedureRecord> clean{Rec("1000", "Configuracao"), Rec("7002", "Estados"),
+                                       Rec("1234", "Outros")};
+    WriteFile("clean.dat", Bytes(clean));
+    const Result ok = Check("clean.dat");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("clean.dat: 3 procedures in 3 groups, 0 problems\n"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("codes with reference panels (F1): 1000 7002\n"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("reference panels without a procedure: 1001 1002 1050"), std::string::npos)
+        << ok.out;
+
+    std::vector<ProcedureRecord> manyGroups;
+    for (int i = 0; i < 19; ++i)
+        manyGroups.push_back(Rec(std::to_string(2000 + i), "Grupo " + std::to_string(i)));
+    std::vector<ProcedureRecord> bigGroup;
+    for (int i = 0; i < 17; ++i) bigGroup.push_back(Rec(std::to_string(3000 + i), "Ramais"));
+    ProcedureImage longLength = EncodeProcedure(Rec("1000", "G"));
+    longLength[kProcedureSlots[1].offset] = 60;
+    const std::string longBytes(reinterpret_cast<const char*>(longLength.data()), longLength.size());
+
+    struct Case {
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {Bytes(clean) + "x", "ends in an incomplete record of 1 bytes"},
+        {longBytes, "record 1 (code \"1000\"): Funcao length byte 60 is beyond its maximum of 50"},
+        {Bytes({Rec("12", "G")}), "record 1 (code \"12\"): the code is not four digits"},
+        {Bytes({Rec("10a0", "G")}), "record 1 (code \"10a0\"): the code is not four digits"},
+        {Bytes({Rec("1050", "A"), Rec("1000", "B"), Rec("1050", "C")}),
+         "record 3 (code \"1050\"): the code of record 1 again; only record 1 is reachable"},
+        {Bytes(manyGroups), "19 groups: the group list shows 18 at once"},
+        {Bytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("bad.dat", c.bytes);
+        const Result r = Check("bad.dat");
+        EXPECT_EQ(r.status, 1) << c.problem;
+        EXPECT_NE(r.out.find("bad.dat: " + c.problem), std::string::npos) << r.out;
+    }
+    // Limits that are just met are clean.
+    manyGroups.pop_back();
+    bigGroup.pop_back();
+    for (const auto& records : {manyGroups, bigGroup}) {
+        WriteFile("edge.dat", Bytes(records));
+        EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
+    }
+    EXPECT_EQ(Check("missing.dat").status, 1);
+}
+
+TEST_F(Zortool, ShowPrintsTheProcedureTheProgramShows) {
+    ProcedureRecord r = Rec("4020", "Classes e restricoes", "Restringir prefixo");
+    r.Steps = "ABC*DE#$F!";
+    r.Notes = "Ex.: 4020*5*900#";
+    ProcedureRecord second = r;
+    second.Function = "Segundo";
+    WriteFile("zor.DAT", Bytes({Rec("1000", "G"), r, second}));
+    const Result shown = Show("4020", "");  // ZOR.dat in the current directory, whatever its case
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out,
+              "Grupo do Procedimento: CLASSES E RESTRICOES\n"
+              "Funcao: Restringir prefixo\n"
+              "Codigo: 4020\n"
+              "Nivel: 2\n"
+              "Descricao: Descricao\n"
+              "Passos de programacao:\n"
+              "  ABC" +
+                  std::string(54, ' ') +
+                  "<SP>\n"
+                  "  DE" +
+                  std::string(55, ' ') +
+                  "<EX>\n"
+                  "\n"
+                  "  F" +
+                  std::string(56, ' ') +
+                  "<LP>\n"
+                  "Observacoes: Ex.: 4020*5*900#\n");
+    const Result missing = Show("4021", "zor.DAT");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no procedure with the code 4021"), std::string::npos);
+    EXPECT_EQ(Show("402", "zor.DAT").status, 1);
+}
+
+TEST_F(Zortool, ShippedCatalogueIsCleanAndComplete) {
+    const std::string file = ZOR_BUILD_DATA_DIR "/ZOR.dat";
+    const Result checked = Check(file);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("reference panels without a procedure"), std::string::npos) << checked.out;
+
+    const Result dumped = Dump(file);
+    ASSERT_EQ(dumped.status, 0);
+    const std::vector<ProcedureRecord> records = Parse(dumped.out);
+    EXPECT_GE(records.size(), 60u);
+    std::set<std::string> codes;
+    for (const ProcedureRecord& r : records) {
+        codes.insert(r.Code.str());
+        EXPECT_FALSE(r.Group.empty()) << r.Code.str();
+        EXPECT_FALSE(r.Function.empty()) << r.Code.str();
+        EXPECT_FALSE(r.Steps.empty()) << r.Code.str();
+        for (char c : r.Group.str() + r.Function.str() + r.Description.str() + r.Steps.str() + r.Notes.str())
+            EXPECT_TRUE(c >= ' ' && c <= '~') << r.Code.str() << ": only plain letters, no accents";
+    }
+    for (const char* code : {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022",
+                             "3030", "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001",
+                             "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
+                             "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"})
+        EXPECT_EQ(codes.count(code), 1u) << code;
+
+    // The program loads it.
+    std::filesystem::copy_file(file, dir / "ZOR.dat");
+    LoadProcedureFile("ZOR.dat");
+    EXPECT_EQ(ProcedureCount(), static_cast<int>(records.size()));
+}
+
+}  // namespace
+}  // namespace zor
