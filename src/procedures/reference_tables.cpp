@@ -1,9 +1,514 @@
 #include "procedures/reference_tables.h"
 
-namespace zor {
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
-// The panel sets arrive with the reference tables; until then no code has
-// panels, and F1 leaves the sheet as it is.
-void ShowReferenceTable(int) {}
+#include "procedures/reference_sets.h"
+#include "screen/console.h"
+#include "screen/files.h"
+#include "screen/primitives.h"
+#include "screen/text.h"
+
+namespace zor {
+namespace {
+
+// Every panel is black on light grey with a black shadow; some texts are
+// blue or light blue.
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kLightBlue = 9;
+constexpr int kLightGrey = 15;
+
+using Lines = std::span<const std::string_view>;
+
+struct Rect {
+    int x1, y1, x2, y2;
+};
+
+// The status-line prompts, written over the sheet's status line.
+struct StatusLine {
+    std::string_view text;
+};
+constexpr StatusLine kMorePrompt{" Tecle <ENTER> para ver outras opcoes                                         "};
+constexpr StatusLine kContinuePrompt{" Pressione <ENTER> para continuar.                                            "};
+
+// A box with its title row and the separator under it, drawn in the
+// full-screen window.
+struct TitledPanel {
+    std::string_view title;
+    Rect box;
+};
+
+// Lines written through a text window, each followed by a line end except
+// the last; an empty entry is a line end alone. A two-part list stops after
+// its first `firstPart` lines until ENTER, and each further line's line end
+// then scrolls the window up one row.
+struct WindowText {
+    Rect window;
+    int fg;
+    Lines lines;
+    int firstPart = 0;
+};
+
+// A panel sized to its lines, not centred.
+struct TextPanel {
+    int x, y;
+    Lines lines;
+};
+
+struct PlacedText {
+    int x, y, fg;
+    std::string_view text;
+};
+
+// A shadowed box and the texts placed in it.
+struct TextBox {
+    Rect box;
+    std::span<const PlacedText> texts;
+};
+
+// The alarm list read from its file into the window in force.
+struct AlarmList {};
+
+// One character read and dropped: the second code of an extended key stays
+// for the sheet.
+struct WaitAnyKey {};
+struct WaitEnter {};
+
+using Step = std::variant<StatusLine, TitledPanel, WindowText, TextPanel, TextBox, AlarmList, WaitAnyKey, WaitEnter>;
+using PanelSet = std::span<const Step>;
+
+constexpr std::string_view kCodesUsed = "Codigos Utilizados";
+
+// Set 1: hardware address and call block.
+constexpr std::string_view kAddressCodes[] = {
+    "SPPC   - Endereco de Hardware",
+    "         S  = Shelf (0..1)",
+    "         PP = Placa (01..08)",
+    "         C  = Circuito (0..5)",
+    "",
+    "YY - Bloco de Chamadas",
+};
+constexpr Step kSet1[] = {
+    TitledPanel{kCodesUsed, {20, 1, 55, 10}},
+    WindowText{{21, 4, 54, 9}, kBlack, kAddressCodes},
+    WaitAnyKey{},
+};
+
+// Set 2: start/stop, lines per page and baud rate.
+constexpr std::string_view kPrinterCodes[] = {
+    "N - Comando de Inicio/Fim",
+    "    N=0 (Parar Emissao)  ",
+    "    N=1 (Iniciar Emissao) ",
+    "",
+    "NN - Numero de Linhas/Pagina",
+    "XX - Valor da Baud Rate",
+};
+constexpr std::string_view kBaudRates[] = {
+    " 3   300 -        300",
+    " 6   600 -        600",
+    "12  1200 -       1200",
+    "24  2400 -       2400",
+    "48  4800 -       4800",
+    "96  9600 -       9600",
+};
+constexpr Step kSet2[] = {
+    TitledPanel{kCodesUsed, {20, 1, 55, 10}},
+    WindowText{{21, 4, 54, 9}, kBlack, kPrinterCodes},
+    TitledPanel{"    XX    -  Baud Rate (bps)", {47, 9, 78, 18}},
+    WindowText{{49, 12, 77, 17}, kBlack, kBaudRates},
+    WaitAnyKey{},
+};
+
+// Set 3: system options with their defaults, 14 to a page. The heading is
+// followed by its line end (the empty last entry).
+constexpr std::string_view kOptionsHeading[] = {
+    "N.   Descricao                                     Default",
+    "",
+};
+constexpr std::string_view kSystemOptions[] = {
+    "00 - Ramal noturno automatico                      sim",
+    "01 - Redirecionamento caso chefe ocupado           sim",
+    "02 - Temporizacao de chamadas externas             nao",
+    "03 - Tom de chamada em espera                      sim",
+    "04 - Consulta via digito 1                         sim",
+    "05 - Telefone Multi-Frequencial                    sim",
+    "06 - O ultimo ramal pode se ausentar do grupo      sim",
+    "07 - Conferencia com dois troncos                  sim",
+    "08 - Ramal noturno com acesso pleno                nao",
+    "09 - Servico noturno em grupo                      nao",
+    "10 - Consulta pendular                             sim",
+    "11 - Transferencia sem anuncio                     sim",
+    "12 - Captura de Chamada Individual                 sim",
+    "13 - Consulta via Loop Calibrado                   sim",
+    "14 - Siga-Me                                       sim",
+    "15 - Repeticao do ultimo numero externo            sim",
+    "16 - Multi-Usuario                                 nao",
+    "17 - Conexao Provisoria                            nao",
+    "18 - PABX Satelite                                 nao",
+    "19 - Cons. Tronco por Loop Calib/Digito 1          nao",
+    "20 - Tom de intercalacao p/ conferencia            sim",
+    "21 - CANS                                          nao",
+    "22 - COB com musica                                nao",
+    "23 - Acampamento sem atendimento                   sim",
+    "25 - Bilhetagem                                    sim",
+};
+constexpr Step kSet3[] = {
+    TitledPanel{"Opcoes do Sistema", {9, 2, 70, 22}},
+    kMorePrompt,
+    WindowText{{11, 5, 69, 20}, kBlue, kOptionsHeading},
+    WindowText{{11, 7, 69, 20}, kBlack, kSystemOptions, 14},
+    kMorePrompt,
+    WaitAnyKey{},
+};
+
+// Set 4: classes of service.
+constexpr std::string_view kServiceClasses[] = {
+    "0     -   Trafego Interno",
+    "1     -   Trafego Interno",
+    "2     -   Trafego Interno",
+    "3     -   Acesso indireto a tronco",
+    "4     -   Acesso a Rede Local",
+    "5     -   Acesso a Rede Nacional",
+    "6     -   Acesso a Rede Internacional",
+    "7     -   Casos Especiais",
+};
+constexpr Step kSet4[] = {
+    TitledPanel{"Classes de Servico", {10, 1, 50, 12}},
+    WindowText{{11, 4, 49, 11}, kBlack, kServiceClasses},
+    WaitAnyKey{},
+};
+
+// Set 5: time-limit codes and the time limits, 15 to a page.
+constexpr std::string_view kTimeLimitCodes[] = {
+    "NN - No. Limite de Tempo",
+    "CC - Contador(1..63)",
+    "Z  - Base(0..3)",
+    "     Z=0 -> 1 s",
+    "     Z=1 -> 4 s",
+    "     Z=2 -> 28 s",
+    "     Z=3 -> 4096 s",
+};
+constexpr std::string_view kTimeLimits[] = {
+    "00 - Captura de tronco",
+    "01 - Espera pelo tom de discar externo",
+    "02 - Discagem Interdigitos",
+    "03 - Retorno para a operadora",
+    "04 - Nao atendimento pela operadora",
+    "05 - Remocao do plugue da operadora",
+    "06 - Discagem durante o tom de ocupado",
+    "07 - Envio de corrente de chamada (ARB)",
+    "08 - Envio de corrente de chamada (int)",
+    "10 - Tom de Ocupado",
+    "11 - Tom de Numero Inacessivel",
+    "12 - Tom de Confirmacao",
+    "13 - Discagem com tom de discar",
+    "16 - Redirecionamento de chamada",
+    "17 - Liberacao da campainha do CANS",
+    "18 - Liberacao do Servico Noturno",
+    "19 - Para numero completo",
+    "28 - Tom de congestionamento",
+    "29 - Envio de corrente de chamada(ext)",
+    "34 - Retardo do HotLine",
+    "35 - Retorno para a operadora de INE/PLE",
+    "38 - Ativacao do ramal de auxilio",
+    "39 - Manutencao da Conexao Provisoria",
+    "4n - Minima para bilhetagem da classe n",
+};
+constexpr Step kSet5[] = {
+    kContinuePrompt,
+    TitledPanel{kCodesUsed, {1, 1, 27, 11}},
+    WindowText{{2, 4, 26, 10}, kBlack, kTimeLimitCodes},
+    TitledPanel{"Limites de Tempo", {31, 1, 75, 19}},
+    WindowText{{33, 4, 74, 18}, kBlack, kTimeLimits, 15},
+    WaitAnyKey{},
+};
+
+// Set 6: post-dialling digits. Its widest line has 33 characters, so the box
+// spans 35 columns and the shadow two more: column 44 is the rightmost start
+// that keeps them on the screen.
+constexpr std::string_view kPostDialling[] = {
+    "    Informacoes Adicionais",
+    " ",
+    "PP   : Digitos de pos-discagem",
+    "       (Geralmente e' igual a 00)",
+    "Y..Y : Destino (Deve ser incluido",
+    "       o numero de acesso a rota)",
+};
+constexpr Step kSet6[] = {
+    TextPanel{44, 6, kPostDialling},
+    WaitEnter{},
+};
+
+// Set 7: executive trunks.
+constexpr std::string_view kExecutiveTrunks[] = {
+    "            Troncos Executivos (PLE/INE)",
+    " ",
+    "      Troncos executivos sao linhas designadas",
+    " a um ramal ou a um grupo especifico.",
+    "      O PLE (Linha privada permanente) reserva",
+    " uma linha para um ramal funcionando permanen-",
+    " temente,  ja o INE ( Linha noturna individual) ",
+    " associa uma linha no servico noturno.",
+};
+constexpr Step kSet7[] = {
+    TextPanel{25, 6, kExecutiveTrunks},
+    WaitEnter{},
+};
+
+// Sets 8 and 9: digit lengths, traffic class and discrimination.
+constexpr std::string_view kDigitLengths[] = {
+    "YY - Comprimento Minimo de Digitos",
+    "ZZ - Comprimento Maximo de Digitos",
+    "K  - Discriminacao",
+    "     K=*    : P/ Rota Adicional 1",
+    "     K=#    : P/ Rota Adicional 2",
+    "     K=nulo : Disc. feita p/ ELCSS",
+};
+constexpr std::string_view kTrafficClass[] = {
+    "T - Classe de Trafego",
+    "Y..Y - Digitos a serem discados",
+    "K  - Discriminacao",
+    "     K=*    : P/ Rota Adicional 1",
+    "     K=#    : P/ Rota Adicional 2",
+    "     K=nulo : Disc. feita p/ ELCSS",
+};
+constexpr Step kSet8[] = {
+    TitledPanel{kCodesUsed, {1, 1, 37, 10}},
+    WindowText{{2, 4, 36, 9}, kBlack, kDigitLengths},
+    WaitAnyKey{},
+};
+constexpr Step kSet9[] = {
+    TitledPanel{kCodesUsed, {1, 1, 37, 10}},
+    WindowText{{2, 4, 36, 9}, kBlack, kTrafficClass},
+    WaitAnyKey{},
+};
+
+// Set 10: the route codes and the five tables of route properties, each
+// panel drawn over the ones before.
+constexpr std::string_view kRouteCodes[] = {
+    "FF - Numero da Rota(0,77,78,79,80)",
+    "T  - Classe de Trafego",
+    "XX - Propriedades da Rota (I)",
+    "YY - Propriedades da Rota (II)",
+    "ZWU - Propriedades da Rota (III)",
+};
+constexpr std::string_view kParameterXX[] = {
+    "      disc.     detecao   regener.  pausa    sincro-",
+    "      de saida  de tom    do tom    no RDT   nismo",
+    "",
+    "00    sim       sim       nao       nao      nao",
+    "01    sim       sim       nao       nao      sim",
+    "02    sim       sim       nao       nao      sim",
+    "03    sim       sim       nao       sim      sim",
+    "04    sim       sim       sim       nao      nao",
+    "05    sim       sim       sim       nao      sim",
+    "06    sim       sim       sim       sim      nao",
+    "07    sim       sim       sim       sim      sim",
+    "08    sim       nao       nao       ---      ---",
+    "09    sim       nao       sim       ---      ---",
+    "10    nao       ---       ---       ---      ---",
+};
+constexpr std::string_view kParameterY[] = {
+    "     tronco com",
+    "     atendimento",
+    "",
+    " 0       nao",
+    " 1       sim",
+};
+constexpr std::string_view kParameterZ[] = {
+    "     reg. cod  analise   analise",
+    "     acesso    adic.1    adic.2",
+    "",
+    " 0   nao       nao       nao",
+    " 1   nao       nao       sim",
+    " 2   nao       sim       nao",
+    " 4   sim       nao       nao",
+    " 5   sim       nao       sim",
+    " 6   sim       sim       nao",
+};
+constexpr std::string_view kParameterW[] = {
+    "     captura   captura   discagem   disc.",
+    "     fixa      ciclica   decadica   MF   ",
+    "",
+    " 0   nao       sim       sim        nao",
+    " 1   nao       sim       nao        sim",
+    " 2   sim       nao       sim        nao",
+    " 3   sim       nao       nao        sim",
+};
+constexpr std::string_view kParameterU[] = {
+    "     rota c/   DDR       tom discar",
+    "     tempor.             p/ tronco ",
+    "",
+    " 0   nao       nao       nao",
+    " 1   nao       nao       sim",
+    " 2   nao       sim       nao",
+    " 3   nao       sim       sim",
+    " 4   sim       nao       nao",
+    " 5   sim       nao       sim",
+    " 6   sim       sim       nao",
+    " 7   sim       sim       sim",
+};
+constexpr Step kSet10[] = {
+    TitledPanel{kCodesUsed, {1, 1, 37, 9}},
+    WindowText{{2, 4, 36, 8}, kBlack, kRouteCodes},
+    WaitAnyKey{},
+    TitledPanel{"Parametro XX", {15, 3, 70, 20}},
+    WindowText{{16, 6, 69, 19}, kBlack, kParameterXX},
+    WaitAnyKey{},
+    TitledPanel{"Parametro Y", {45, 1, 65, 9}},
+    WindowText{{46, 4, 64, 8}, kBlack, kParameterY},
+    WaitAnyKey{},
+    TitledPanel{"Parametro Z", {1, 7, 35, 19}},
+    WindowText{{2, 10, 34, 18}, kBlack, kParameterZ},
+    WaitAnyKey{},
+    TitledPanel{"Parametro W", {21, 4, 64, 14}},
+    WindowText{{22, 7, 63, 13}, kBlack, kParameterW},
+    WaitAnyKey{},
+    TitledPanel{"Parametro U", {35, 7, 72, 21}},
+    WindowText{{36, 10, 71, 20}, kBlack, kParameterU},
+    WaitAnyKey{},
+};
+
+// Set 11: route, line, hardware address and trunk type.
+constexpr std::string_view kTrunkCodes[] = {
+    "FF - Numero da Rota",
+    "LL - Numero da Linha",
+    "SPPC - Endereco de Hardware",
+    "ZZ   - Tipo de Tronco",
+    "       ELC-SS/TLC-SS = 30",
+    "       TLC-EM        = 31",
+    "       ELC-PDA       = 32",
+};
+constexpr Step kSet11[] = {
+    TitledPanel{kCodesUsed, {1, 1, 33, 11}},
+    WindowText{{2, 4, 32, 10}, kBlack, kTrunkCodes},
+    WaitAnyKey{},
+};
+
+// Set 12: the general alarm list from its file, in a window of 13 rows that
+// leaves the row under the title separator empty.
+constexpr Step kSet12[] = {
+    kContinuePrompt,
+    TitledPanel{"Lista Geral dos Alarmes do ZOR 4870", {10, 3, 70, 20}},
+    WindowText{{11, 7, 69, 19}, kBlue, {}},
+    AlarmList{},
+    WaitEnter{},
+};
+
+// Set 13: service conditions and the abbreviations they use.
+constexpr PlacedText kServiceConditions[] = {
+    {6, 5, kBlue, "     Condicao de Servico"},
+    {6, 7, kLightBlue, "Y          Descricao"},
+    {6, 9, kBlack, "0  INS  NABL   LIVRE    NBBLI"},
+    {6, 10, kBlack, "1  INS  NABL  OCUPADO   NBBLI"},
+    {6, 11, kBlack, "2  INS   ABL   LIVRE    NBBLI"},
+    {6, 12, kBlack, "3  INS   ABL  OCUPADO   NBBLI"},
+    {6, 13, kBlack, "4  OUT  NABL   LIVRE    NBBLI"},
+    {6, 14, kBlack, "5  OUT   ABL   LIVRE    NBBLI"},
+    {6, 15, kBlack, "6  OUT   ABL   LIVRE    NBBLI"},
+    {6, 16, kBlack, "7  OUT   ABL  OCUPADO   NBBLI"},
+    {6, 17, kBlack, "8  NIN"},
+    {6, 18, kBlack, "1X BBL"},
+};
+constexpr PlacedText kConditionAbbreviations[] = {
+    {42, 5, kBlack, "INS : Em Servico"},
+    {42, 6, kBlack, "OUT : Fora de Servico"},
+    {42, 7, kBlack, "ABL : Automaticamente Bloqueado"},
+    {42, 8, kBlack, "NIN : Nao Instalado"},
+    {42, 9, kBlack, "BBL : Bloqueado p/ Tras"},
+};
+constexpr Step kSet13[] = {
+    TextBox{{5, 4, 35, 19}, kServiceConditions},
+    TextBox{{40, 4, 74, 10}, kConditionAbbreviations},
+    WaitAnyKey{},
+};
+
+// Indexed by set number - 1.
+constexpr std::array<PanelSet, 13> kPanelSets{{kSet1, kSet2, kSet3, kSet4, kSet5, kSet6, kSet7, kSet8, kSet9,
+                                               kSet10, kSet11, kSet12, kSet13}};
+
+constexpr std::string_view kAlarmFile = "arquivo2.dat";
+// The pause of the alarm list comes when the counter, starting at 1, reaches
+// this value, that is after the twelfth line; it comes once.
+constexpr int kAlarmPauseAt = 13;
+
+void WriteWindowText(const WindowText& text) {
+    SetWindow(text.window.x1, text.window.y1, text.window.x2, text.window.y2);
+    SetForeground(text.fg);
+    SetBackground(kLightGrey);
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        if (i > 0) {
+            if (static_cast<int>(i) == text.firstPart) WaitForKey(kKeyEnter);
+            EndLine();
+        }
+        WriteText(text.lines[i]);
+    }
+}
+
+void ShowAlarmList() {
+    TextFile file;
+    OpenTextFile(file, kAlarmFile);
+    int counter = 1;
+    std::string line;
+    while (!AtFileEnd(file)) {
+        ReadFileLine(file, line, kMaxTextLength);
+        WriteText(line);
+        EndLine();
+        ++counter;
+        if (counter == kAlarmPauseAt) WaitForKey(kKeyEnter);
+    }
+    CloseFile(file);
+}
+
+TextBlock BlockOf(Lines lines) {
+    TextBlock block;
+    for (std::size_t i = 0; i < lines.size(); ++i) block[static_cast<int>(i) + 1] = std::string(lines[i]);
+    return block;
+}
+
+void RunStep(const Step& step) {
+    std::visit(
+        [](const auto& s) {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, StatusLine>) {
+                SetWindow(1, 1, 80, 25);
+                WriteAt(2, 25, kBlack, kLightGrey, s.text);
+            } else if constexpr (std::is_same_v<T, TitledPanel>) {
+                SetWindow(1, 1, 80, 25);
+                TextBlock title;
+                title[1] = std::string(s.title);
+                DrawTitledPanel(title, s.box.x1, s.box.y1, s.box.x2, s.box.y2, kBlack, kLightGrey, kBlack, kBlack);
+            } else if constexpr (std::is_same_v<T, WindowText>) {
+                WriteWindowText(s);
+            } else if constexpr (std::is_same_v<T, TextPanel>) {
+                ShowTextPanel(BlockOf(s.lines), static_cast<int>(s.lines.size()), s.x, s.y, kBlack, kLightGrey,
+                              kBlack, false);
+            } else if constexpr (std::is_same_v<T, TextBox>) {
+                DrawShadowBox(s.box.x1, s.box.y1, s.box.x2, s.box.y2, kBlack, kLightGrey, kBlack);
+                for (const PlacedText& t : s.texts) WriteAt(t.x, t.y, t.fg, kLightGrey, t.text);
+            } else if constexpr (std::is_same_v<T, AlarmList>) {
+                ShowAlarmList();
+            } else if constexpr (std::is_same_v<T, WaitAnyKey>) {
+                GetKey();
+            } else {
+                static_assert(std::is_same_v<T, WaitEnter>);
+                WaitForKey(kKeyEnter);
+            }
+        },
+        step);
+}
+
+}  // namespace
+
+void ShowReferenceTable(int number) {
+    const int set = ReferenceSetOf(number);
+    if (set == 0) return;
+    for (const Step& step : kPanelSets.at(static_cast<std::size_t>(set - 1))) RunStep(step);
+}
 
 }  // namespace zor

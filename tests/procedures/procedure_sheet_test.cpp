@@ -186,11 +186,13 @@ TEST_F(Sheet, TheOverlayTakesOneCharacterAndLeavesTheRestOfAKeyPending) {
     AttachDevice(&device);
     ShowUntilKeysRunOut(Sample(), "<");
     EXPECT_EQ(TextAt(8, 6, 21), "Grupo do Procedimento");
+    ProcedureRecord noPanels = Sample();
+    noPanels.Code = "7001";
     AttachDevice(&device);
-    ShowUntilKeysRunOut(Sample(), "");
+    ShowUntilKeysRunOut(noPanels, "");
     const ScreenCells sheet = Screen();
     AttachDevice(&device);
-    ShowUntilKeysRunOut(Sample(), "{F2}{F1};{F1}");
+    ShowUntilKeysRunOut(noPanels, "{F2}{F1};{F1}");
     EXPECT_EQ(Screen(), sheet);
 }
 
