@@ -4,7 +4,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <variant>
 
 #include "procedures/reference_sets.h"
@@ -33,8 +32,10 @@ struct Rect {
 struct StatusLine {
     std::string_view text;
 };
-constexpr StatusLine kMorePrompt{" Tecle <ENTER> para ver outras opcoes                                         "};
-constexpr StatusLine kContinuePrompt{" Pressione <ENTER> para continuar.                                            "};
+constexpr StatusLine kMorePrompt{
+    " Tecle <ENTER> para ver outras opcoes                                         "};
+constexpr StatusLine kContinuePrompt{
+    " Pressione <ENTER> para continuar.                                            "};
 
 // A box with its title row and the separator under it, drawn in the
 // full-screen window.
@@ -79,7 +80,8 @@ struct AlarmList {};
 struct WaitAnyKey {};
 struct WaitEnter {};
 
-using Step = std::variant<StatusLine, TitledPanel, WindowText, TextPanel, TextBox, AlarmList, WaitAnyKey, WaitEnter>;
+using Step =
+    std::variant<StatusLine, TitledPanel, WindowText, TextPanel, TextBox, AlarmList, WaitAnyKey, WaitEnter>;
 using PanelSet = std::span<const Step>;
 
 constexpr std::string_view kCodesUsed = "Codigos Utilizados";
@@ -437,7 +439,21 @@ constexpr std::string_view kAlarmFile = "arquivo2.dat";
 // this value, that is after the twelfth line; it comes once.
 constexpr int kAlarmPauseAt = 13;
 
-void WriteWindowText(const WindowText& text) {
+// The drawing and waiting of each kind of step.
+void Run(const StatusLine& status) {
+    SetWindow(1, 1, 80, 25);
+    WriteAt(2, 25, kBlack, kLightGrey, status.text);
+}
+
+void Run(const TitledPanel& panel) {
+    SetWindow(1, 1, 80, 25);
+    TextBlock title;
+    title[1] = std::string(panel.title);
+    const Rect& b = panel.box;
+    DrawTitledPanel(title, b.x1, b.y1, b.x2, b.y2, kBlack, kLightGrey, kBlack, kBlack);
+}
+
+void Run(const WindowText& text) {
     SetWindow(text.window.x1, text.window.y1, text.window.x2, text.window.y2);
     SetForeground(text.fg);
     SetBackground(kLightGrey);
@@ -450,7 +466,23 @@ void WriteWindowText(const WindowText& text) {
     }
 }
 
-void ShowAlarmList() {
+void Run(const TextPanel& panel) {
+    TextBlock block;
+    for (std::size_t i = 0; i < panel.lines.size(); ++i)
+        block[static_cast<int>(i) + 1] = std::string(panel.lines[i]);
+    const int count = static_cast<int>(panel.lines.size());
+    ShowTextPanel(block, count, panel.x, panel.y, kBlack, kLightGrey, kBlack, false);
+}
+
+void Run(const TextBox& box) {
+    const Rect& b = box.box;
+    DrawShadowBox(b.x1, b.y1, b.x2, b.y2, kBlack, kLightGrey, kBlack);
+    for (const PlacedText& t : box.texts) WriteAt(t.x, t.y, t.fg, kLightGrey, t.text);
+}
+
+// Each line of the file as it is, with a line end; lines past the window's
+// width wrap and line ends on its bottom row scroll it.
+void Run(const AlarmList&) {
     TextFile file;
     OpenTextFile(file, kAlarmFile);
     int counter = 1;
@@ -465,50 +497,16 @@ void ShowAlarmList() {
     CloseFile(file);
 }
 
-TextBlock BlockOf(Lines lines) {
-    TextBlock block;
-    for (std::size_t i = 0; i < lines.size(); ++i) block[static_cast<int>(i) + 1] = std::string(lines[i]);
-    return block;
-}
-
-void RunStep(const Step& step) {
-    std::visit(
-        [](const auto& s) {
-            using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, StatusLine>) {
-                SetWindow(1, 1, 80, 25);
-                WriteAt(2, 25, kBlack, kLightGrey, s.text);
-            } else if constexpr (std::is_same_v<T, TitledPanel>) {
-                SetWindow(1, 1, 80, 25);
-                TextBlock title;
-                title[1] = std::string(s.title);
-                DrawTitledPanel(title, s.box.x1, s.box.y1, s.box.x2, s.box.y2, kBlack, kLightGrey, kBlack, kBlack);
-            } else if constexpr (std::is_same_v<T, WindowText>) {
-                WriteWindowText(s);
-            } else if constexpr (std::is_same_v<T, TextPanel>) {
-                ShowTextPanel(BlockOf(s.lines), static_cast<int>(s.lines.size()), s.x, s.y, kBlack, kLightGrey,
-                              kBlack, false);
-            } else if constexpr (std::is_same_v<T, TextBox>) {
-                DrawShadowBox(s.box.x1, s.box.y1, s.box.x2, s.box.y2, kBlack, kLightGrey, kBlack);
-                for (const PlacedText& t : s.texts) WriteAt(t.x, t.y, t.fg, kLightGrey, t.text);
-            } else if constexpr (std::is_same_v<T, AlarmList>) {
-                ShowAlarmList();
-            } else if constexpr (std::is_same_v<T, WaitAnyKey>) {
-                GetKey();
-            } else {
-                static_assert(std::is_same_v<T, WaitEnter>);
-                WaitForKey(kKeyEnter);
-            }
-        },
-        step);
-}
+void Run(const WaitAnyKey&) { GetKey(); }
+void Run(const WaitEnter&) { WaitForKey(kKeyEnter); }
 
 }  // namespace
 
 void ShowReferenceTable(int number) {
     const int set = ReferenceSetOf(number);
     if (set == 0) return;
-    for (const Step& step : kPanelSets.at(static_cast<std::size_t>(set - 1))) RunStep(step);
+    for (const Step& step : kPanelSets.at(static_cast<std::size_t>(set - 1)))
+        std::visit([](const auto& s) { Run(s); }, step);
 }
 
 }  // namespace zor

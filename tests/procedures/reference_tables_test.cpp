@@ -31,7 +31,8 @@ const std::string kContinuePrompt =
 
 // A run of screen cells: its text and the colours of every cell of it.
 struct Check {
-    Check(int c, int r, std::string t, int f = 0, int b = 15) : col(c), row(r), text(std::move(t)), fg(f), bg(b) {}
+    Check(int c, int r, std::string t, int f = 0, int b = 15)
+        : col(c), row(r), text(std::move(t)), fg(f), bg(b) {}
     int col, row;
     std::string text;
     int fg, bg;
@@ -174,7 +175,8 @@ std::vector<SetStop> SetStops() {
     return {
         {"AddressAndCallBlock", {"1000", "1001", "1002"}, "{F1}",
          Titled("Codigos Utilizados", 20, 1, 55, 10) +
-             Checks{Line(21, 4, 34, "SPPC   - Endereco de Hardware"), Line(21, 7, 34, "         C  = Circuito (0..5)"),
+             Checks{Line(21, 4, 34, "SPPC   - Endereco de Hardware"),
+                    Line(21, 7, 34, "         C  = Circuito (0..5)"),
                     Line(21, 8, 34, ""), Line(21, 9, 34, "YY - Bloco de Chamadas")}},
         {"PrinterAndBaudRate", {"1050", "1060", "1070"}, "{F1}",
          Checks{{20, 1, kTopLeft}, {55, 1, kTopRight}, {20, 10, kBottomLeft},
@@ -236,7 +238,8 @@ std::vector<SetStop> SetStops() {
                     Line(2, 9, 35, "     K=nulo : Disc. feita p/ ELCSS")}},
         {"TrafficClass", {"4020"}, "{F1}",
          Titled("Codigos Utilizados", 1, 1, 37, 10) +
-             Checks{Line(2, 4, 35, "T - Classe de Trafego"), Line(2, 5, 35, "Y..Y - Digitos a serem discados"),
+             Checks{Line(2, 4, 35, "T - Classe de Trafego"),
+                    Line(2, 5, 35, "Y..Y - Digitos a serem discados"),
                     Line(2, 9, 35, "     K=nulo : Disc. feita p/ ELCSS")}},
         {"RouteCodes", route, "{F1}", route1},
         {"RouteParameterXX", route, "{F1}a", route2},
@@ -309,8 +312,8 @@ TEST_F(ReferenceTables, WaitsAndTheKeysTheyLeavePending) {
          {8, 6, "Grupo do Procedimento", 15, 0}, "x"},
         {"only ENTER closes set 6", "3150", "{F1}x{F1}{F2}{Esc}{Up}", {45, 7, "    Informacoes Adicionais"},
          "{Enter}"},
-        {"only ENTER closes set 7", "3612", "{F1}{F1};<{Esc}", {26, 7, "            Troncos Executivos (PLE/INE)"},
-         "{Enter}"},
+        {"only ENTER closes set 7", "3612", "{F1}{F1};<{Esc}",
+         {26, 7, "            Troncos Executivos (PLE/INE)"}, "{Enter}"},
         {"set 3 waits for ENTER on its first page", "3010", "{F1}x{F1}{Esc}", {11, 7, "00 - Ramal noturno"},
          "{Enter}y"},
         {"set 3 closes on any key after its last page", "3010", "{F1}{Enter}", {11, 7, "11 - Transferencia"},
@@ -319,8 +322,8 @@ TEST_F(ReferenceTables, WaitsAndTheKeysTheyLeavePending) {
          "{Enter}z"},
         {"set 10 takes six keys", "4060", "{F1}abcde", {36, 10, "     rota c/   DDR"}, "f"},
         {"F3 closes two panels of set 10", "4062", "{F1}{F3}abc", {36, 10, "     rota c/   DDR"}, "f"},
-        {"F1 on the last panel of set 10 opens it again", "4060", "{F1}abcde{F1}", {2, 4, "FF - Numero da Rota"},
-         "abcdef"},
+        {"F1 on the last panel of set 10 opens it again", "4060", "{F1}abcde{F1}",
+         {2, 4, "FF - Numero da Rota"}, "abcdef"},
         {"set 13 closes on any key", "7020", "{F1}", {6, 9, "0  INS  NABL   LIVRE    NBBLI"}, "{Down}"},
         {"set 12 waits for ENTER", "6000", "{F1}x{F2}{Esc}", {11, 7, kAlarmLine1, 1}, "{Enter}"},
         {"set 12 reads its file again", "6000", "{F1}{Enter}{F1}", {11, 7, kAlarmLine1, 1}, "{Enter}"},
@@ -369,8 +372,9 @@ TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
         {"30 lines", AlarmLines(1, 30), {AlarmRows(1, 12), AlarmRows(19, 30)}},
         {"Ctrl-Z ends the data", AlarmLines(1, 2) + "\x1A" + AlarmLines(3, 20), {AlarmRows(1, 2)}},
         // A line that fills the window's width wraps, and its line end leaves an empty row.
-        {"a line of 59 characters", std::string(59, 'y') + "\r\nfim\r\n", {{std::string(59, 'y'), "", "fim", "", "",
-                                                                          "", "", "", "", "", "", "", ""}}},
+        {"a line of 59 characters",
+         std::string(59, 'y') + "\r\nfim\r\n",
+         {{std::string(59, 'y'), "", "fim", "", "", "", "", "", "", "", "", "", ""}}},
         {"a line is cut at 255 characters and wraps",
          long300 + "\r\nfim\r\n",
          {{std::string(59, 'x'), std::string(59, 'x'), std::string(59, 'x'), std::string(59, 'x'),
@@ -431,7 +435,8 @@ TEST(ShippedAlarmList, IsPlainCrLfTextThatFitsThePanel) {
         // A line of 59 characters fills the panel's window, and its line end
         // would leave an empty row under it.
         EXPECT_LE(line.size(), 58u) << "wider lines would wrap in the panel";
-        for (char ch : line) EXPECT_TRUE(ch >= ' ' && ch <= '~') << "plain characters, no accents, no stray CR/LF";
+        for (char ch : line)
+            EXPECT_TRUE(ch >= ' ' && ch <= '~') << "plain characters, no accents, no stray CR/LF";
     }
 }
 
