@@ -37,10 +37,12 @@ namespace {
 // and set the terminal modes back.
 struct SignalState {
     struct termios saved {};
+    struct termios raw {};
     char restoreBytes[512] = {};
     std::size_t restoreLength = 0;
     volatile sig_atomic_t armed = 0;
     volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t resumed = 0;
     int wakeFd = -1;
 };
 SignalState g_signals;
@@ -76,12 +78,45 @@ void OnEndingSignal(int sig) {
     raise(sig);
 }
 
-void OnResize(int) {
-    const int saved = errno;
-    g_signals.resized = 1;
+void WakeUp() {
     if (g_signals.wakeFd >= 0) {
         const char byte = 'w';
         [[maybe_unused]] const ssize_t n = write(g_signals.wakeFd, &byte, 1);
+    }
+}
+
+void OnResize(int) {
+    const int saved = errno;
+    g_signals.resized = 1;
+    WakeUp();
+    errno = saved;
+}
+
+// A stop from outside (kill -TSTP; the keyboard sends CTRL+Z as a byte):
+// the terminal goes back to the shell while stopped, and is taken again,
+// redrawn, when the program continues.
+void OnStop(int sig) {
+    const int saved = errno;
+    if (g_signals.armed) {
+        WriteAll(STDOUT_FILENO, g_signals.restoreBytes, g_signals.restoreLength);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &g_signals.saved);
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(sig, &action, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    // Continued.
+    sigaction(sig, &ours, nullptr);
+    if (g_signals.armed) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &g_signals.raw);
+        g_signals.resumed = 1;
+        WakeUp();
     }
     errno = saved;
 }
@@ -204,13 +239,14 @@ private:
     void AddTerminfoKeys();
     void PrepareRestoreBytes();
     // Reads what the terminal sent within `timeoutMs` (-1: no limit) into the
-    // decoder, and follows a resize.
+    // decoder, and follows a resize or a continue after a stop.
     void PollInput(Millis timeoutMs);
     // Sends what ncurses has written since the last time, and `extra`, to the
     // terminal in one write.
     void Flush(std::string_view extra = {});
     void EnterRawMode();
-    void FollowResize();
+    // Takes the new size, and the terminal again after a stop, and redraws.
+    void FollowResizeOrResume();
     void Draw();
     void DrawSizeNotice();
     void PutCell(int y, int x, Cell cell);
@@ -225,6 +261,9 @@ private:
     std::string frame_;
     std::array<struct sigaction, kEndingSignals.size()> previousEnding_{};
     struct sigaction previousResize_ {};
+    struct sigaction previousStop_ {};
+    // What takes the terminal again after a stop: alternate screen, keypad mode.
+    std::string takeOverBytes_;
     bool handlersInstalled_ = false;
 
     KeyDecoder decoder_;
@@ -289,7 +328,7 @@ bool NcursesTerminal::Start(std::string& error) {
     AddTerminfoKeys();
     PrepareRestoreBytes();
     g_signals.armed = 1;
-    FollowResize();
+    FollowResizeOrResume();
     return true;
 }
 
@@ -303,6 +342,7 @@ void NcursesTerminal::EnterRawMode() {
     mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
+    g_signals.raw = mode;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &mode);
 }
 
@@ -333,6 +373,11 @@ void NcursesTerminal::InstallSignalHandlers() {
     resize.sa_handler = OnResize;
     resize.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &resize, &previousResize_);
+    struct sigaction stop {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = OnStop;
+    sigaction(SIGTSTP, nullptr, &previousStop_);
+    if (previousStop_.sa_handler != SIG_IGN) sigaction(SIGTSTP, &stop, nullptr);
     handlersInstalled_ = true;
 }
 
@@ -342,6 +387,7 @@ void NcursesTerminal::RestoreSignalHandlers() {
     g_signals.armed = 0;
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &previousEnding_[i], nullptr);
     sigaction(SIGWINCH, &previousResize_, nullptr);
+    sigaction(SIGTSTP, &previousStop_, nullptr);
 }
 
 void NcursesTerminal::SetUpColours() {
@@ -414,6 +460,7 @@ void NcursesTerminal::AddTerminfoKeys() {
 
 void NcursesTerminal::PrepareRestoreBytes() {
     showCursor_ = Capability("cnorm");
+    takeOverBytes_ = Capability("smcup") + Capability("smkx") + showCursor_;
     std::string bytes = Capability("sgr0") + showCursor_ + Capability("rmkx") + Capability("rmcup");
     bytes.resize(std::min(bytes.size(), sizeof g_signals.restoreBytes));
     std::memcpy(g_signals.restoreBytes, bytes.data(), bytes.size());
@@ -448,7 +495,7 @@ void NcursesTerminal::PollInput(Millis timeoutMs) {
         while (read(wakePipe_[0], drain, sizeof drain) > 0) {
         }
     }
-    if (g_signals.resized) FollowResize();
+    if (g_signals.resized || g_signals.resumed) FollowResizeOrResume();
     if (n <= 0 || fds[0].revents == 0) return;
     char buffer[512];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -495,8 +542,12 @@ bool NcursesTerminal::BreakPending() {
     return decoder_.BreakPending();
 }
 
-void NcursesTerminal::FollowResize() {
+void NcursesTerminal::FollowResizeOrResume() {
     g_signals.resized = 0;
+    if (g_signals.resumed) {
+        g_signals.resumed = 0;
+        WriteAll(STDOUT_FILENO, takeOverBytes_.data(), takeOverBytes_.size());
+    }
     struct winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
@@ -513,8 +564,8 @@ void NcursesTerminal::Present(const ScreenCells& cells, int cursorColumn, int cu
     cursorColumn_ = cursorColumn;
     cursorRow_ = cursorRow;
     haveShown_ = true;
-    if (g_signals.resized) {
-        FollowResize();  // draws
+    if (g_signals.resized || g_signals.resumed) {
+        FollowResizeOrResume();  // draws
         return;
     }
     Draw();

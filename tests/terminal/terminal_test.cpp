@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "terminal/tmux_session.h"
 
@@ -101,6 +103,9 @@ TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
     tmux.Keys({"Down", "Down", "F1", "F4", "F5", "F10", "F12", "Home", "End", "PgUp", "PgDn", "IC", "Left",
                "Right", "Down"});
     tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p) == 4; }, "the bar on the fourth item");
+    // A lone ESC leaves the menu, which starts again on its first item.
+    tmux.Keys({"Escape"});
+    tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p) == 1; }, "the menu again after ESC");
 
     tmux.Type("f");
     pane = tmux.WaitFor([](const PaneImage& p) { return Shows(p, 52, 11, "Confirma (S/N) ?"); }, "the confirmation");
@@ -155,6 +160,68 @@ TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
     ExpectCleanTerminal(tmux);
+}
+
+TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "LANG=C LC_ALL=C");
+    const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
+    EXPECT_FALSE(pane.At(4, 1).lineDrawing);
+    for (const auto& [column, row, ch] : {std::tuple{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}}) {
+        EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
+        EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
+    }
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column)
+            EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
+TEST(TerminalInTmux, StopGivesTheTerminalBack) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "", /*jobControl=*/true);
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    const int pid = std::stoi(tmux.ReadDirFile("pid"));
+    kill(pid, SIGTSTP);
+    EXPECT_EQ(tmux.WaitForExit(), 128 + SIGTSTP);  // the shell saw the job stop
+    ExpectCleanTerminal(tmux);
+    kill(pid, SIGKILL);
+}
+
+// Where a stop cannot stop (no job control), the program gives the terminal
+// back and takes it again at once: a full redraw, keys read raw as before.
+TEST(TerminalInTmux, ContinueAfterAStopTakesTheTerminalAgain) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    kill(std::stoi(tmux.ReadDirFile("pid")), SIGTSTP);
+    tmux.Type("5908");
+    tmux.Keys({"Enter"});
+    const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return MenuShown(p); }, "the main menu");
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+    ExpectRun(pane, 1, 1, kTitleBar, 9, 15);
+    ExpectRun(pane, 10, 21, "▒▒▒▒▒██████▒▒████▒", 9, 0);
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+    ExpectCleanTerminal(tmux);
+}
+
+TEST(Terminal, WithoutATerminalTheProgramSaysSoInOneLine) {
+    const std::string command = std::string("cd ") + ShellQuote(ZOR_BUILD_DATA_DIR) + " && " +
+                                ShellQuote(ZOR_PROGRAM) + " </dev/null 2>&1; echo \"exit $?\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    const std::size_t firstLineEnd = out.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_NE(out.substr(0, firstLineEnd).find("terminal"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(firstLineEnd + 1), "exit 1\n") << out;
 }
 
 // Every way the program can end early leaves the terminal as it found it.

@@ -26,7 +26,9 @@ void ApplySgr(std::string_view params, PaneCell& pen) {
     for (std::size_t k = 0; k < p.size(); ++k) {
         const int v = p[k];
         if (v == 0) {
+            const bool lineDrawing = pen.lineDrawing;
             pen = PaneCell{};
+            pen.lineDrawing = lineDrawing;
         } else if (v == 1) {
             pen.bold = true;
         } else if (v == 22) {
@@ -103,6 +105,11 @@ PaneImage::PaneImage(std::string_view captured, int columns, int rows)
             ++i;
             continue;
         }
+        if (b == 0x0e || b == 0x0f) {
+            pen.lineDrawing = b == 0x0e;
+            ++i;
+            continue;
+        }
         if (b == 0x1b) {
             // CSI ... final; only SGR changes the pen, other sequences are skipped.
             std::size_t j = i + 1;
@@ -171,9 +178,10 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
                       arguments + " 2>/dev/null");
 }
 
-void TmuxSession::StartProgram(const std::filesystem::path& dataDir, const std::string& extraEnvironment) {
+void TmuxSession::StartProgram(const std::filesystem::path& dataDir, const std::string& extraEnvironment,
+                               bool jobControl) {
     const auto file = [this](const char* name) { return ShellQuote((dir_ / name).string()); };
-    const std::string script = "cd " + ShellQuote(dataDir.string()) + " && stty -g > " + file("stty-before") +
+    const std::string script = std::string(jobControl ? "set -m; " : "") + "cd " + ShellQuote(dataDir.string()) + " && stty -g > " + file("stty-before") +
                                "; sh -c 'echo $$ > " + (dir_ / "pid").string() + "; exec \"" + ZOR_PROGRAM +
                                "\"'; code=$?; stty -g > " + file("stty-after") + "; echo $code > " +
                                file("exit") + "; exec sleep 600";

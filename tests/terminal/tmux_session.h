@@ -25,6 +25,7 @@ struct PaneCell {
     bool bold = false;
     bool blink = false;
     bool reverse = false;
+    bool lineDrawing = false;  // the DEC line-drawing set (shift out)
 };
 
 class PaneImage {
@@ -63,8 +64,12 @@ public:
     // Runs the program in `dataDir` under TERM=xterm-256color and a UTF-8
     // locale. Around it the shell records `stty -g` before and after, the
     // program's process id and its exit code, in files of Dir(), and then
-    // stays, so that the pane keeps what the program left on it.
-    void StartProgram(const std::filesystem::path& dataDir, const std::string& extraEnvironment = "");
+    // stays, so that the pane keeps what the program left on it. With job
+    // control the shell runs the program as a job of its own, so that a stop
+    // signal stops it (and ends the shell's wait, which records 128 + the
+    // signal); without, a stop signal's default action is void.
+    void StartProgram(const std::filesystem::path& dataDir, const std::string& extraEnvironment = "",
+                      bool jobControl = false);
 
     // Keys by tmux name ("Up", "F1", "C-c"), or literal text.
     void Keys(const std::vector<std::string>& names);
