@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +202,33 @@ char AsciiLookAlike(std::uint8_t code) {
 constexpr std::array<short, 8> kDosToCurses{{COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED,
                                              COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE}};
 
+// Starts ncurses on `out`. ncurses cannot ask a pipe for the terminal's size
+// and would start from the terminal description's (a scroll region of 24
+// rows on a 25-row terminal); it takes the size from LINES and COLUMNS
+// instead, which are set for the call and put back after it.
+SCREEN* NewTermWithRealSize(FILE* out) {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return newterm(nullptr, out, stdin);
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    Saved saved[] = {{"LINES", std::nullopt}, {"COLUMNS", std::nullopt}};
+    for (Saved& v : saved)
+        if (const char* old = std::getenv(v.name)) v.value = old;
+    setenv("LINES", std::to_string(size.ws_row).c_str(), 1);
+    setenv("COLUMNS", std::to_string(size.ws_col).c_str(), 1);
+    SCREEN* screen = newterm(nullptr, out, stdin);
+    for (const Saved& v : saved) {
+        if (v.value)
+            setenv(v.name, v.value->c_str(), 1);
+        else
+            unsetenv(v.name);
+    }
+    return screen;
+}
+
 class NcursesTerminal final : public TerminalDevice {
 public:
     NcursesTerminal() = default;
@@ -309,7 +337,7 @@ bool NcursesTerminal::Start(std::string& error) {
     // Installed before ncurses starts, so that it keeps its own handlers out.
     InstallSignalHandlers();
 
-    screen_ = newterm(nullptr, out_, stdin);
+    screen_ = NewTermWithRealSize(out_);
     if (screen_ == nullptr) {
         RestoreSignalHandlers();
         restored_ = true;

@@ -72,6 +72,7 @@ TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
     ExpectRun(pane, 22, 9, "┌───", 0, 15);
     ExpectRun(pane, 24, 10, "Digite a Senha :", 9, 15);
     ExpectRun(pane, 10, 17, "▒▒▒▒▒██████▒▒████▒", 9, 0);
+    EXPECT_EQ(tmux.Format("#{scroll_region_upper},#{scroll_region_lower}"), "0,24") << "scrolling set for 24 rows";
 
     // The typed digits never show; the cursor follows them.
     tmux.Type("5908");
