@@ -320,7 +320,9 @@ bool NcursesTerminal::Start(std::string& error) {
     }
     g_signals.saved = saved_;
     clock_gettime(CLOCK_MONOTONIC, &start_);
-    std::setlocale(LC_ALL, "");
+    // The user's character set decides how glyphs are sent; numbers, messages
+    // and collation stay those of the C locale, the same for every user.
+    std::setlocale(LC_CTYPE, "");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         error = "TERM is not set; set it to the terminal's type, for example TERM=xterm-256color";
@@ -647,26 +649,30 @@ void NcursesTerminal::Draw() {
 
 void NcursesTerminal::DrawSizeNotice() {
     const std::string size = std::to_string(columns_) + "x" + std::to_string(rows_);
-    const std::string text = "O ZOR HELP precisa de um terminal de 80x25; este tem " + size +
-                             ". Aumente a janela. / ZOR HELP needs an 80x25 terminal; this one is " + size +
-                             ". Please enlarge the window.";
+    const std::string paragraphs[] = {
+        "O ZOR HELP precisa de um terminal de 80x25; este tem " + size + ". Aumente a janela.",
+        "ZOR HELP needs an 80x25 terminal; this one is " + size + ". Please enlarge the window.",
+    };
     werase(stdscr);
     wattrset(stdscr, A_BOLD);
-    // Word-wrapped to the width there is.
+    // Word-wrapped to the width there is, a blank row between the two.
     int y = 0;
-    std::size_t i = 0;
-    while (i < text.size() && y < rows_) {
-        std::size_t take = std::min<std::size_t>(text.size() - i, static_cast<std::size_t>(columns_));
-        if (i + take < text.size()) {
-            const std::size_t space = text.rfind(' ', i + take);
-            if (space != std::string::npos && space > i) take = space - i;
+    for (const std::string& text : paragraphs) {
+        std::size_t i = 0;
+        while (i < text.size() && y < rows_) {
+            std::size_t take = std::min<std::size_t>(text.size() - i, static_cast<std::size_t>(columns_));
+            if (i + take < text.size()) {
+                const std::size_t space = text.rfind(' ', i + take);
+                if (space != std::string::npos && space > i) take = space - i;
+            }
+            mvwaddnstr(stdscr, y++, 0, text.data() + i, static_cast<int>(take));
+            i += take;
+            while (i < text.size() && text[i] == ' ') ++i;
         }
-        mvwaddnstr(stdscr, y++, 0, text.data() + i, static_cast<int>(take));
-        i += take;
-        while (i < text.size() && text[i] == ' ') ++i;
+        ++y;
     }
     wattrset(stdscr, A_NORMAL);
-    wmove(stdscr, std::min(y, rows_ - 1), 0);
+    wmove(stdscr, 0, 0);
     sentValid_ = false;
     wnoutrefresh(stdscr);
     doupdate();
