@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,15 @@ int main(int, char**) {
     }
     zor::AttachDevice(terminal.get());
     std::string report;
-    const int code = zor::RunProgram(report);
+    std::string fault;
+    int code = 0;
+    try {
+        code = zor::RunProgram(report);
+    } catch (const std::exception& e) {
+        // A fault of the program itself: the terminal comes back all the same.
+        fault = e.what();
+        code = 1;
+    }
     zor::AttachDevice(nullptr);
     terminal->Restore();
     terminal.reset();
@@ -40,5 +49,6 @@ int main(int, char**) {
         std::fputs("\n", stdout);
         std::fflush(stdout);
     }
+    if (!fault.empty()) std::fprintf(stderr, "zorhelp: internal error: %s\n", fault.c_str());
     return code;
 }

@@ -1,0 +1,268 @@
+// The built program in tmux: real key sequences in, real cells and colours
+// out, and the terminal as it was once the program has gone.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "terminal/tmux_session.h"
+
+namespace zor::testing {
+namespace {
+
+constexpr std::string_view kTitleBar =
+    "   ZOR HELP v3.0 - VORTANE Telecomunicacoes                             07/94   ";
+
+// Expects the run of cells from (column,row) to show `text` in DOS colours
+// fg on bg; a blank's foreground is not visible and not checked, nor the
+// colours of blanks a line end cleared.
+void ExpectRun(const PaneImage& pane, int column, int row, std::string_view text, int fg, int bg) {
+    int c = column;
+    for (std::size_t i = 0; i < text.size(); ++c) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        const std::string ch(text.substr(i, length));
+        i += length;
+        const PaneCell& cell = pane.At(c, row);
+        EXPECT_EQ(cell.ch, ch) << "at " << c << "," << row << ": " << pane.Row(row);
+        if (!cell.known && ch == " ") continue;
+        EXPECT_EQ(cell.bg, TerminalColour(bg % 8)) << "background at " << c << "," << row;
+        if (ch != " ") {
+            EXPECT_EQ(cell.fg, TerminalColour(fg % 16)) << "foreground at " << c << "," << row;
+        }
+        EXPECT_EQ(cell.blink, fg >= 16) << "blink at " << c << "," << row;
+    }
+}
+
+bool Shows(const PaneImage& pane, int column, int row, std::string_view text) {
+    return pane.Text(column, row, static_cast<int>(std::string(text).size())) == text;
+}
+
+// The main-menu item under the selection bar (its row is black), 0 if none.
+int SelectedItem(const PaneImage& pane) {
+    for (int k = 1; k <= 8; ++k)
+        if (pane.At(6, 4 + k).bg == 0 && pane.At(20, 4 + k).bg == 0) return k;
+    return 0;
+}
+
+bool PasswordAsked(const PaneImage& pane, int left = 0, int top = 0) {
+    return Shows(pane, 24 + left, 10 + top, "Digite a Senha :");
+}
+
+bool MenuShown(const PaneImage& pane) { return Shows(pane, 14, 3, "Menu Principal"); }
+
+void ExpectCleanTerminal(TmuxSession& tmux) {
+    const std::string before = tmux.ReadDirFile("stty-before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
+}
+
+TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    ExpectRun(pane, 1, 1, kTitleBar, 9, 15);
+    ExpectRun(pane, 1, 2, "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒", 9, 0);
+    ExpectRun(pane, 22, 2, "┌──", 15, 1);
+    ExpectRun(pane, 22, 9, "┌───", 0, 15);
+    ExpectRun(pane, 24, 10, "Digite a Senha :", 9, 15);
+    ExpectRun(pane, 10, 17, "▒▒▒▒▒██████▒▒████▒", 9, 0);
+    EXPECT_EQ(tmux.Format("#{scroll_region_upper},#{scroll_region_lower}"), "0,24") << "scrolling set for 24 rows";
+
+    // The typed digits never show; the cursor follows them.
+    tmux.Type("5908");
+    pane = tmux.WaitFor([&](const PaneImage&) { return tmux.Format("#{cursor_x},#{cursor_y}") == "27,10"; },
+                        "the cursor after four typed characters");
+    ExpectRun(pane, 24, 11, "          ", 7, 7);
+
+    tmux.Keys({"Enter"});
+    pane = tmux.WaitFor([](const PaneImage& p) { return MenuShown(p) && SelectedItem(p) == 1; }, "the main menu");
+    ExpectRun(pane, 4, 3, "┌─────────Menu Principal─────────┐", 0, 15);
+    ExpectRun(pane, 5, 5, " ", 0, 15);
+    ExpectRun(pane, 6, 5, " ", 15, 0);
+    ExpectRun(pane, 7, 5, "O", 9, 0);
+    ExpectRun(pane, 8, 5, "peracao e Manutencao        ", 15, 0);
+    ExpectRun(pane, 5, 6, "  Tabela de ", 0, 15);
+    ExpectRun(pane, 17, 6, "E", 9, 15);
+    ExpectRun(pane, 18, 6, "nderecos", 0, 15);
+    ExpectRun(pane, 2, 25, " Consulta aos procedimentos de Operacao e Manutencao do Sistema.", 0, 15);
+
+    // Real cursor keys move the bar, wrapping both ways.
+    tmux.Keys({"Up"});
+    pane = tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p) == 8; }, "the bar on Fim");
+    ExpectRun(pane, 2, 25, " Encerra operacoes e retorna ao DOS.", 0, 15);
+    tmux.Keys({"Down"});
+    tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p) == 1; }, "the bar back on the first item");
+
+    // Function and editing keys mean nothing to the menu: had any of them
+    // been read as ESC and letters, the bar would be back on the first item.
+    tmux.Keys({"Down", "Down", "F1", "F4", "F5", "F10", "F12", "Home", "End", "PgUp", "PgDn", "IC", "Left",
+               "Right", "Down"});
+    tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p) == 4; }, "the bar on the fourth item");
+    // A lone ESC leaves the menu, which starts again on its first item.
+    tmux.Keys({"Escape"});
+    tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p) == 1; }, "the menu again after ESC");
+
+    tmux.Type("f");
+    pane = tmux.WaitFor([](const PaneImage& p) { return Shows(p, 52, 11, "Confirma (S/N) ?"); }, "the confirmation");
+    ExpectRun(pane, 52, 11, "Confirma (S/N) ?", 15, 1);
+    ExpectRun(pane, 2, 25, " Pressione \"S\" ou <ENTER> para sair", 0, 15);
+    tmux.Type("s");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    ExpectCleanTerminal(tmux);
+}
+
+TEST(TerminalInTmux, WrongPasswordShowsTheBlinkingMessageAndEndsWithZero) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    tmux.Type("1234");
+    tmux.Keys({"Enter"});
+    const PaneImage pane =
+        tmux.WaitFor([](const PaneImage& p) { return Shows(p, 32, 12, " Senha Incorreta"); }, "the refusal");
+    ExpectRun(pane, 32, 12, " Senha Incorreta", 31, 4);
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    ExpectCleanTerminal(tmux);
+}
+
+TEST(TerminalInTmux, LargerTerminalShowsTheScreenCentred) {
+    TmuxSession tmux(100, 30);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    const PaneImage pane =
+        tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p, 10, 2); }, "the centred password box");
+    ExpectRun(pane, 11, 3, kTitleBar, 9, 15);
+    ExpectRun(pane, 34, 12, "Digite a Senha :", 9, 15);
+    for (int row : {1, 2, 3, 27, 28, 29, 30})
+        for (int column : {1, 10, 91, 100})
+            EXPECT_EQ(pane.At(column, row).ch, " ") << "margin cell " << column << "," << row;
+    EXPECT_EQ(pane.Text(11, 27, 80), std::string(80, ' '));
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
+TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
+    TmuxSession tmux(70, 20);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    tmux.WaitFor(
+        [](const PaneImage& p) {
+            const std::string all = p.Dump();
+            return all.find("80x25") != std::string::npos && all.find("70x20") != std::string::npos;
+        },
+        "the notice asking for 80x25");
+    tmux.Resize(80, 25);
+    const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the redrawn screen");
+    ExpectRun(pane, 1, 1, kTitleBar, 9, 15);
+    ExpectRun(pane, 26, 3, "       ZOR HELP v3.0", 15, 1);
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+    ExpectCleanTerminal(tmux);
+}
+
+TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "LANG=C LC_ALL=C");
+    const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
+    EXPECT_FALSE(pane.At(4, 1).lineDrawing);
+    for (const auto& [column, row, ch] : {std::tuple{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}}) {
+        EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
+        EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
+    }
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column)
+            EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
+TEST(TerminalInTmux, StopGivesTheTerminalBack) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "", /*jobControl=*/true);
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    const int pid = std::stoi(tmux.ReadDirFile("pid"));
+    kill(pid, SIGTSTP);
+    EXPECT_EQ(tmux.WaitForExit(), 128 + SIGTSTP);  // the shell saw the job stop
+    ExpectCleanTerminal(tmux);
+    kill(pid, SIGKILL);
+}
+
+// Where a stop cannot stop (no job control), the program gives the terminal
+// back and takes it again at once: a full redraw, keys read raw as before.
+TEST(TerminalInTmux, ContinueAfterAStopTakesTheTerminalAgain) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    kill(std::stoi(tmux.ReadDirFile("pid")), SIGTSTP);
+    tmux.Type("5908");
+    tmux.Keys({"Enter"});
+    const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return MenuShown(p); }, "the main menu");
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+    ExpectRun(pane, 1, 1, kTitleBar, 9, 15);
+    ExpectRun(pane, 10, 21, "▒▒▒▒▒██████▒▒████▒", 9, 0);
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+    ExpectCleanTerminal(tmux);
+}
+
+TEST(Terminal, WithoutATerminalTheProgramSaysSoInOneLine) {
+    const std::string command = std::string("cd ") + ShellQuote(ZOR_BUILD_DATA_DIR) + " && " +
+                                ShellQuote(ZOR_PROGRAM) + " </dev/null 2>&1; echo \"exit $?\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    const std::size_t firstLineEnd = out.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_NE(out.substr(0, firstLineEnd).find("terminal"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(firstLineEnd + 1), "exit 1\n") << out;
+}
+
+// Every way the program can end early leaves the terminal as it found it.
+TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
+    enum class Action { None, BreakKey, Signal };
+    struct Case {
+        const char* name;
+        bool withData;
+        Action action;
+        int signal;
+        int code;
+        std::string_view printed;
+    };
+    const Case cases[] = {
+        {"missing catalogue", false, Action::None, 0, 2, "Runtime error 2 at "},
+        {"break key", true, Action::BreakKey, 0, 255, "^C"},
+        {"SIGTERM", true, Action::Signal, SIGTERM, 128 + SIGTERM, ""},
+        {"SIGHUP", true, Action::Signal, SIGHUP, 128 + SIGHUP, ""},
+        {"SIGINT", true, Action::Signal, SIGINT, 128 + SIGINT, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxSession tmux(80, 25);
+        const std::filesystem::path empty = tmux.Dir() / "empty";
+        std::filesystem::create_directory(empty);
+        tmux.StartProgram(c.withData ? std::filesystem::path(ZOR_BUILD_DATA_DIR) : empty);
+        if (c.action != Action::None)
+            tmux.WaitFor([](const PaneImage& p) { return Shows(p, 1, 1, kTitleBar); }, "the title screen");
+        if (c.action == Action::BreakKey) tmux.Keys({"C-c"});
+        if (c.action == Action::Signal) kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
+        EXPECT_EQ(tmux.WaitForExit(), c.code);
+        ExpectCleanTerminal(tmux);
+        if (!c.printed.empty()) {
+            const PaneImage pane = tmux.Capture();
+            bool found = false;
+            for (int r = 1; r <= pane.Rows(); ++r) found = found || pane.Row(r).rfind(c.printed, 0) == 0;
+            EXPECT_TRUE(found) << "no line starting \"" << c.printed << "\":\n" << pane.Dump();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zor::testing
