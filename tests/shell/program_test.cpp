@@ -164,6 +164,16 @@ TEST_F(Program, ConfirmationBoxAndOtherAnswersReturnToTheMenu) {
     }
 }
 
+TEST_F(Program, DeleteAtTheConfirmationLeavesItsSecondCodeForTheMenu) {
+    // Delete is 0 then 83, an 'S': the 0 does not confirm, and the 'S' then
+    // chooses "Caracteristicas do Sistema" by its hot key.
+    RunUntilWaiting("5908{Enter}f{Delete}");
+    EXPECT_EQ(TextAt(28, 13, 26), "Caracteristicas do Sistema");
+    EXPECT_EQ(TextAt(25, 15, 33), "  Tabela de Facilidades          ");
+    EXPECT_EQ(AttributeAt(26, 5), Attr(0, 15)) << "the main menu's bar went to the chosen item";
+    EXPECT_EQ(AttributeAt(26, 9), Attr(9, 0)) << "its hot key on the bar";
+}
+
 TEST_F(Program, EscInTheMainMenuRedrawsItWithTheFirstItemSelected) {
     RunUntilWaiting("5908{Enter}{Down}{Down}{Esc}");
     EXPECT_EQ(AttributeAt(7, 5), Attr(9, 0));
