@@ -177,13 +177,12 @@ void SearchByCode(Browser& b) {
     SaveScreen(kActionSlot);
     WriteStatus(kCodeStatus);
     b.working.Code = AskInBox(kCodeBox, decltype(b.working.Code)::kMax);
-    // ENTER alone cancels: an empty code is not looked up.
-    if (!b.working.Code.empty()) {
-        FindProcedureByCode(b.working);
-        if (!b.working.Group.empty()) {
-            std::uint8_t key = 0;
-            ShowProcedureSheet(b.working, key);
-        }
+    // ENTER alone looks up the empty code too: it cancels unless a record
+    // has an empty code. A miss empties the working record, Group included.
+    FindProcedureByCode(b.working);
+    if (!b.working.Group.empty()) {
+        std::uint8_t key = 0;
+        ShowProcedureSheet(b.working, key);
     }
     SetForeground(15);
     SetWindow(1, 1, 80, 25);
