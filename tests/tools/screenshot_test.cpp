@@ -182,8 +182,8 @@ TEST_F(Screenshot, DocsPicturesAreUpToDate) {
     for (const fs::directory_entry& f : fs::directory_iterator(kPictures)) {
         const std::string name = f.path().filename().string();
         if ((f.path().extension() == ".svg" || f.path().extension() == ".txt") && !listed.contains(name))
-            ADD_FAILURE() << "docs/screens/" << name << " is not in screens.list: remove it, or add it to the list"
-                          << regenerate;
+            ADD_FAILURE() << "docs/screens/" << name
+                          << " is not in screens.list: remove it, or add it to the list" << regenerate;
     }
 }
 

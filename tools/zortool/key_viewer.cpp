@@ -66,7 +66,10 @@ std::string Column(std::string_view text, std::size_t width) {
 // bytes there are not one.
 std::size_t Utf8Length(std::string_view s) {
     const auto b = static_cast<std::uint8_t>(s[0]);
-    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    const std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
     if (n == 0 || s.size() < n) return 0;
     for (std::size_t i = 1; i < n; ++i)
         if (!IsContinuation(s[i])) return 0;
@@ -78,8 +81,12 @@ std::size_t Utf8Length(std::string_view s) {
 class BreakAsKey final : public Device {
 public:
     explicit BreakAsKey(Device& device) : device_(device) {}
-    void Present(const ScreenCells& cells, int column, int row) override { device_.Present(cells, column, row); }
-    std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) override { return device_.WaitKey(deadline); }
+    void Present(const ScreenCells& cells, int column, int row) override {
+        device_.Present(cells, column, row);
+    }
+    std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) override {
+        return device_.WaitKey(deadline);
+    }
     Millis Now() override { return device_.Now(); }
     void SleepUntil(Millis when) override { device_.SleepUntil(when); }
     bool BreakPending() override { return false; }

@@ -112,7 +112,8 @@ public:
     ScratchFolder() {
         std::string pattern = (fs::temp_directory_path() / "zortool-screenshot-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
-            throw fs::filesystem_error("cannot make a scratch folder", std::error_code(errno, std::generic_category()));
+            throw fs::filesystem_error("cannot make a scratch folder",
+                                       std::error_code(errno, std::generic_category()));
         path_ = pattern;
     }
     ~ScratchFolder() {
@@ -156,7 +157,8 @@ void Usage(std::ostream& err) {
 
 }  // namespace
 
-std::optional<ScreenCells> TakeScreenshot(std::string_view script, const fs::path& dataDir, std::string& error) {
+std::optional<ScreenCells> TakeScreenshot(std::string_view script, const fs::path& dataDir,
+                                          std::string& error) {
     HeadlessDevice device;
     try {
         device.Keys(Utf8ToCp437(script));
@@ -198,8 +200,8 @@ std::string ScreenToSvg(const ScreenCells& cells, std::string_view title) {
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
     svg << "<title>" << Escaped(title) << "</title>\n<style>\n"
-        << "text{font-family:'DejaVu Sans Mono','Liberation Mono',Consolas,Menlo,monospace;font-size:" << kFontSize
-        << "px}\n";
+        << "text{font-family:'DejaVu Sans Mono','Liberation Mono',Consolas,Menlo,monospace;"
+        << "font-size:" << kFontSize << "px}\n";
     for (std::size_t c = 0; c < kPalette.size(); ++c) svg << ".c" << c << "{fill:" << kPalette[c] << "}\n";
     // Blinking cells: the glyph goes and comes back, the background stays.
     svg << ".b{animation:blink 1.06s step-end infinite}\n@keyframes blink{50%{opacity:0}}\n</style>\n";
@@ -212,8 +214,8 @@ std::string ScreenToSvg(const ScreenCells& cells, std::string_view title) {
             int end = col;
             while (end <= kScreenColumns && Background(CellOf(cells, end, row)) == bg) ++end;
             if (bg != 0)
-                Rect(svg, (col - 1) * kCellWidth, (row - 1) * kCellHeight, (end - col) * kCellWidth, kCellHeight,
-                     bg, false);
+                Rect(svg, (col - 1) * kCellWidth, (row - 1) * kCellHeight, (end - col) * kCellWidth,
+                     kCellHeight, bg, false);
             col = end;
         }
     }
@@ -231,8 +233,8 @@ std::string ScreenToSvg(const ScreenCells& cells, std::string_view title) {
             if (cell.ch == 219)
                 while (end <= kScreenColumns && CellOf(cells, end, row) == cell) ++end;
             const int span = (end - col - 1) * kCellWidth;
-            Rect(svg, (col - 1) * kCellWidth + block->x, (row - 1) * kCellHeight + block->y, block->width + span,
-                 block->height, Foreground(cell), Blinks(cell));
+            Rect(svg, (col - 1) * kCellWidth + block->x, (row - 1) * kCellHeight + block->y,
+                 block->width + span, block->height, Foreground(cell), Blinks(cell));
             col = end;
         }
     }
@@ -268,7 +270,8 @@ std::string ScreenToText(const ScreenCells& cells) {
     std::string out;
     for (int row = 1; row <= kScreenRows; ++row) {
         std::string line;
-        for (int col = 1; col <= kScreenColumns; ++col) line.push_back(static_cast<char>(CellOf(cells, col, row).ch));
+        for (int col = 1; col <= kScreenColumns; ++col)
+            line.push_back(static_cast<char>(CellOf(cells, col, row).ch));
         const std::size_t last = line.find_last_not_of(std::string_view(" \0\xFF", 3));
         line.resize(last == std::string::npos ? 0 : last + 1);
         out += Cp437ToUtf8(line);
@@ -310,8 +313,8 @@ std::vector<ScreenListEntry> ParseScreenList(std::string_view text, std::vector<
     return entries;
 }
 
-bool WriteScreenshots(const std::vector<ScreenListEntry>& entries, const fs::path& dataDir, const fs::path& outDir,
-                      std::ostream& out, std::ostream& err) {
+bool WriteScreenshots(const std::vector<ScreenListEntry>& entries, const fs::path& dataDir,
+                      const fs::path& outDir, std::ostream& out, std::ostream& err) {
     bool ok = true;
     for (const ScreenListEntry& e : entries) {
         std::string error;

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -83,10 +84,10 @@ bool ReadBytes(const fs::path& path, std::string& bytes) {
 // A path as the shell takes it: quoted only when it holds more than letters,
 // digits and / . _ - + :
 std::string Quoted(const fs::path& p) {
+    static constexpr std::string_view kPlain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:";
     const std::string s = p.string();
-    if (!s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:") ==
-                          std::string::npos)
-        return s;
+    if (!s.empty() && s.find_first_not_of(kPlain) == std::string::npos) return s;
     std::string out = "'";
     for (char c : s) {
         if (c == '\'') out += "'\\''";
