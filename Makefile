@@ -2,10 +2,17 @@
 #   make run    build the program and start it on the shipped data
 #   make test   build and run every test, then the unit tests under ASan/UBSan
 # Both first make sure the Debian packages they need are installed.
+# And for the release:
+#   make install       install the programs, manual pages and shipped data
+#                      under PREFIX (default /usr/local), below DESTDIR if set
+#   make screenshots   take the pictures of docs/screens again
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_GEN  := -G Ninja
+PREFIX     ?= /usr/local
+# A PREFIX given as ~/... (a shell that leaves the tilde alone) is the home.
+INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
 .PHONY: all deps build run test test-release test-sanitized clean
 
@@ -31,6 +38,15 @@ test-sanitized: deps
 	@cmake --build $(ASAN_BUILD) --target zorhelp_tests zordata
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
+
+.PHONY: install screenshots
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
+
+screenshots: build
+	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
+		--list docs/screens/screens.list docs/screens >/dev/null
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
