@@ -50,7 +50,7 @@ stray=$(find "$dest" -path "$root" -prune -o -type f ! -name install.log -print)
 # The installed zortool finds ../share/zorhelp and fills the default folder.
 home="$dest/home"
 HOME="$home" XDG_DATA_HOME= "$root/bin/zortool" init >"$dest/init1" || fail "zortool init: $(cat "$dest/init1")"
-work="$home/.local/share/zorhelp"
+work="$home/.local/share/zorhelp/work"
 for file in "$root"/share/zorhelp/*; do
     name=$(basename "$file")
     cmp -s "$file" "$work/$name" || fail "init did not copy $name"

@@ -48,10 +48,10 @@ TEST(WorkingFolderDefault, XdgDataHomeWhenAbsoluteOtherwiseTheHome) {
         std::optional<fs::path> folder;
     };
     const Case cases[] = {
-        {"/data", "/home/t", fs::path("/data/zorhelp")},
-        {nullptr, "/home/t", fs::path("/home/t/.local/share/zorhelp")},
-        {"", "/home/t", fs::path("/home/t/.local/share/zorhelp")},
-        {"relative/dir", "/home/t", fs::path("/home/t/.local/share/zorhelp")},
+        {"/data", "/home/t", fs::path("/data/zorhelp/work")},
+        {nullptr, "/home/t", fs::path("/home/t/.local/share/zorhelp/work")},
+        {"", "/home/t", fs::path("/home/t/.local/share/zorhelp/work")},
+        {"relative/dir", "/home/t", fs::path("/home/t/.local/share/zorhelp/work")},
         {nullptr, nullptr, std::nullopt},
         {nullptr, "", std::nullopt},
     };

@@ -30,7 +30,7 @@ void Usage() {
                  "       zortool hash-password       read a password and print its hash for\n"
                  "                                   ZORHELP_PASSWORD_HASH\n"
                  "       zortool init [DIR]          copy the shipped data into a working folder\n"
-                 "                                   (DIR: ~/.local/share/zorhelp), keeping files there\n"
+                 "                                   (DIR: ~/.local/share/zorhelp/work), keeping files there\n"
                  "       zortool screenshot [--data DIR] SCRIPT BASE\n"
                  "       zortool screenshot [--data DIR] --list LIST OUTDIR\n"
                  "                                   pictures of the screens the key scripts lead to\n"

@@ -108,8 +108,8 @@ std::optional<fs::path> FindShippedData(const fs::path& executable) {
 }
 
 std::optional<fs::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return fs::path(xdgDataHome) / "zorhelp";
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "zorhelp";
+    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return fs::path(xdgDataHome) / "zorhelp" / "work";
+    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "zorhelp" / "work";
     return std::nullopt;
 }
 

@@ -13,9 +13,11 @@ namespace zor {
 // when installed, ./data in a build folder; the first that holds ZOR.dat.
 std::optional<std::filesystem::path> FindShippedData(const std::filesystem::path& executable);
 
-// The default working folder: $XDG_DATA_HOME/zorhelp when that variable
-// holds an absolute path, otherwise $HOME/.local/share/zorhelp; nothing
-// without a home.
+// The default working folder: $XDG_DATA_HOME/zorhelp/work when that
+// variable holds an absolute path, otherwise $HOME/.local/share/zorhelp/work;
+// nothing without a home. It is a folder of its own, so that an install with
+// PREFIX=~/.local, whose shipped data goes to ~/.local/share/zorhelp, never
+// replaces the user's working files.
 std::optional<std::filesystem::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home);
 
 // zortool init: copies every shipped file into `folder` (made if missing)
