@@ -60,12 +60,18 @@ void EnsureSorted() {
     std::sort(order.begin(), order.end());
     // Place i takes the image from place from(i); each cycle of that
     // permutation is followed once, in place.
+    // The image two steps ahead on the cycle is fetched early: the cycle
+    // jumps about the whole array, and waiting on memory at each step would
+    // cost most of the time.
     auto from = [&order](std::size_t i) { return static_cast<std::size_t>(order[i] & kPlaceMask); };
     for (std::size_t start = 0; start < order.size(); ++start) {
         if (from(start) == start) continue;
         const ProcedureImage first = l.images[start];
         std::size_t at = start;
         for (std::size_t next = from(at); next != start; at = next, next = from(at)) {
+            const std::size_t ahead = from(next);
+            for (std::size_t line = 0; line < sizeof(ProcedureImage); line += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(&l.images[from(ahead)]) + line);
             l.images[at] = l.images[next];
             order[at] = (order[at] & ~kPlaceMask) | at;
         }
