@@ -22,6 +22,7 @@ constexpr std::uint64_t kPlaceMask = kMaxRecords - 1;
 
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
+    std::vector<std::uint64_t> keys;  // each image's code key, so that sorting reads no image
     bool sorted = true;
     // Open addressing: (code key + 1) << kPlaceBits | place; 0 is a free slot.
     std::vector<std::uint64_t> index;
@@ -56,8 +57,9 @@ void EnsureSorted() {
     if (l.sorted) return;
     // Keys with their places sort stably; then the images follow them.
     std::vector<std::uint64_t> order(l.images.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = KeyOf(l.images[i]) << kPlaceBits | i;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = l.keys[i] << kPlaceBits | i;
     std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size(); ++i) l.keys[i] = order[i] >> kPlaceBits;
     // Place i takes the image from place from(i); each cycle of that
     // permutation is followed once, in place.
     // The image two steps ahead on the cycle is fetched early: the cycle
@@ -90,7 +92,7 @@ void EnsureIndexed() {
     l.index.assign(size, 0);
     const std::size_t mask = size - 1;
     for (std::size_t place = 0; place < l.images.size(); ++place) {
-        const std::uint64_t entry = (KeyOf(l.images[place]) + 1) << kPlaceBits;
+        const std::uint64_t entry = (l.keys[place] + 1) << kPlaceBits;
         std::size_t s = Slot(entry, mask);
         while (l.index[s] != 0 && (l.index[s] & ~kPlaceMask) != entry) s = (s + 1) & mask;
         if (l.index[s] == 0) l.index[s] = entry | place;  // the first of equal codes stays
@@ -116,7 +118,9 @@ int ProcedureCount() { return static_cast<int>(L().images.size()); }
 void ReserveProcedures(std::size_t count) {
     ProcedureListState& l = L();
     try {
-        l.images.reserve(std::min(l.images.size() + count, kMaxRecords));
+        const std::size_t total = std::min(l.images.size() + count, kMaxRecords);
+        l.images.reserve(total);
+        l.keys.reserve(total);
     } catch (const std::bad_alloc&) {
         throw RunTimeError(kHeapOverflow, "InsertProcedure");
     }
@@ -128,8 +132,10 @@ void InsertProcedureImage(const ProcedureImage& image) {
     try {
         ProcedureImage normal = image;
         NormaliseProcedureImage(normal);
-        if (l.sorted && !l.images.empty() && KeyOf(normal) < KeyOf(l.images.back())) l.sorted = false;
+        const std::uint64_t key = KeyOf(normal);
+        if (l.sorted && !l.keys.empty() && key < l.keys.back()) l.sorted = false;
         l.images.push_back(normal);
+        l.keys.push_back(key);
         l.indexed = false;
     } catch (const std::bad_alloc&) {
         throw RunTimeError(kHeapOverflow, "InsertProcedure");
