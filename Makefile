@@ -2,12 +2,15 @@
 #   make run    build the program and start it on the shipped data
 #   make test   build and run every test, then the unit tests under ASan/UBSan
 # Both first make sure the Debian packages they need are installed.
+#   make bench  build in release mode, run the benchmarks, write bench/RESULTS.md
+#               (a few minutes; it makes sure Google Benchmark is installed too)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test test-release test-sanitized clean
+.PHONY: all deps build run test test-release test-sanitized bench clean
 
 all: build
 
@@ -31,6 +34,12 @@ test-sanitized: deps
 	@cmake --build $(ASAN_BUILD) --target zorhelp_tests zordata
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
+
+bench:
+	@tools/ensure-packages /usr/include/benchmark/benchmark.h:libbenchmark-dev
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BENCH=ON -DZOR_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) --target zorbench
+	@$(BENCH_BUILD)/bench/zorbench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
