@@ -6,15 +6,18 @@
 #   make install       install the programs, manual pages and shipped data
 #                      under PREFIX (default /usr/local), below DESTDIR if set
 #   make screenshots   take the pictures of docs/screens again
+#   make bench         build in release mode, run the benchmarks, write bench/RESULTS.md
+#                      (a few minutes; it makes sure Google Benchmark is installed too)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 CMAKE_GEN  := -G Ninja
 PREFIX     ?= /usr/local
 # A PREFIX given as ~/... (a shell that leaves the tilde alone) is the home.
 INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
-.PHONY: all deps build run test test-release test-sanitized clean
+.PHONY: all deps build run test test-release test-sanitized bench clean
 
 all: build
 
@@ -47,6 +50,11 @@ install: build
 screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
 		--list docs/screens/screens.list docs/screens >/dev/null
+bench:
+	@tools/ensure-packages /usr/include/benchmark/benchmark.h:libbenchmark-dev
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BENCH=ON -DZOR_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) --target zorbench
+	@$(BENCH_BUILD)/bench/zorbench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -40,8 +40,7 @@ void EncodeSlot(ProcedureImage& image, const FieldSlot& slot, const BoundedText<
 
 }  // namespace
 
-ProcedureRecord DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSize> image) {
-    ProcedureRecord r;
+void DecodeProcedureInto(std::span<const std::uint8_t, kProcedureRecordSize> image, ProcedureRecord& r) {
     DecodeSlot(image, kProcedureSlots[0], r.Group);
     DecodeSlot(image, kProcedureSlots[1], r.Function);
     DecodeSlot(image, kProcedureSlots[2], r.Code);
@@ -49,7 +48,21 @@ ProcedureRecord DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSi
     DecodeSlot(image, kProcedureSlots[4], r.Description);
     DecodeSlot(image, kProcedureSlots[5], r.Steps);
     DecodeSlot(image, kProcedureSlots[6], r.Notes);
+}
+
+ProcedureRecord DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSize> image) {
+    ProcedureRecord r;
+    DecodeProcedureInto(image, r);
     return r;
+}
+
+void NormaliseProcedureImage(ProcedureImage& image) {
+    for (const FieldSlot& slot : kProcedureSlots) {
+        const std::size_t length = std::min<std::size_t>(image[slot.offset], slot.maxLength);
+        image[slot.offset] = static_cast<std::uint8_t>(length);
+        std::fill(image.begin() + static_cast<std::ptrdiff_t>(slot.offset + 1 + length),
+                  image.begin() + static_cast<std::ptrdiff_t>(slot.offset + 1 + slot.maxLength), 0);
+    }
 }
 
 ProcedureImage EncodeProcedure(const ProcedureRecord& r) {
@@ -70,10 +83,11 @@ void LoadProcedureFile(std::string_view fileName) {
     RecordFile file;
     LoadedFileName() = ResolveFileName(name);
     OpenRecordFile(file, LoadedFileName(), kProcedureRecordSize);
+    ReserveProcedures(RecordsLeft(file));
     ProcedureImage image{};
     while (!AtFileEnd(file)) {
         ReadRecord(file, image);
-        InsertProcedure(DecodeProcedure(image));
+        InsertProcedureImage(image);
     }
     CloseFile(file);
 }
@@ -84,10 +98,10 @@ void SaveProcedureFile(std::string_view fileName) {
     RecordFile file;
     CreateRecordFile(file, name, kProcedureRecordSize);
     const int n = ProcedureCount();
-    ProcedureRecord record;
+    ProcedureImage image{};
     for (int i = 1; i <= n; ++i) {
-        GetProcedure(record, i);
-        WriteRecord(file, EncodeProcedure(record));
+        GetProcedureImage(image, i);
+        WriteRecord(file, image);
     }
     CloseFile(file);
 }

@@ -13,12 +13,18 @@ void InitProcedureList();
 int ProcedureCount();
 // Adds a copy of the record at its place in code order.
 void InsertProcedure(const ProcedureRecord& record);
+// The same for a record image as the procedure file holds it.
+void InsertProcedureImage(const ProcedureImage& image);
+// Makes room for this many more records, so that a load does not grow the list step by step.
+void ReserveProcedures(std::size_t count);
 // On a hit, replaces the record with the first element whose code equals the
 // record's Code and returns true; on a miss, empties every field and returns false.
 bool FindProcedureByCode(ProcedureRecord& record);
 // Copies the n-th element (1-based) into the record and returns true; for a
 // position outside 1..count returns false and leaves the record as it was.
 bool GetProcedure(ProcedureRecord& record, int n);
+// The n-th element's image, as SaveProcedureFile writes it; the same rule.
+bool GetProcedureImage(ProcedureImage& image, int n);
 
 // Code order: bytes compared as unsigned over the common length, then the
 // shorter code first.

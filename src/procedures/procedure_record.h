@@ -39,8 +39,13 @@ inline constexpr std::array<FieldSlot, 7> kProcedureSlots{{
 // Reads a record image: each slot's length byte and that many characters, cut
 // to the field maximum when the length byte is larger.
 ProcedureRecord DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSize> image);
+// The same into an existing record, whose fields keep their storage.
+void DecodeProcedureInto(std::span<const std::uint8_t, kProcedureRecordSize> image, ProcedureRecord& record);
 // Writes a record image; the bytes after each text are zero.
 ProcedureImage EncodeProcedure(const ProcedureRecord& record);
+// Makes an image what EncodeProcedure(DecodeProcedure(image)) gives: each
+// length cut to its field's maximum and the bytes after each text zero.
+void NormaliseProcedureImage(ProcedureImage& image);
 
 // Reads the whole procedure file into a new procedure list.
 void LoadProcedureFile(std::string_view fileName);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kCtrlZ = 26;
 constexpr std::size_t kTextBufferSize = 64 * 1024;
+// Record files are read and written in blocks of about this many bytes.
+constexpr std::size_t kRecordBlock = 64 * 1024;
 
 std::string Place(std::string_view routine, std::string_view name) {
     return std::string(routine) + "(" + std::string(name) + ")";
@@ -168,6 +170,9 @@ RecordFile::~RecordFile() { Discard(); }
 void RecordFile::Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    buffer_.clear();
+    bufferPos_ = 0;
+    writing_ = false;
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
     tempPath_.clear();
 }
@@ -218,21 +223,45 @@ void CreateRecordFile(RecordFile& file, std::string_view name, std::size_t recor
     if (::fchmod(fd, mode) != 0) Fail(kAccessDenied, "CreateRecordFile", name);
 }
 
+bool RecordFile::FlushWrites() {
+    const bool ok = buffer_.empty() || WriteAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
 void ReadRecord(RecordFile& file, std::span<std::uint8_t> record) {
-    if (file.fd_ < 0 || record.size() != file.recordSize_) Fail(kDiskReadError, "ReadRecord", file.name_);
-    std::size_t got = 0;
-    while (got < record.size()) {
-        ssize_t n = ::read(file.fd_, record.data() + got, record.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(kDiskReadError, "ReadRecord", file.name_);
-        got += static_cast<std::size_t>(n);
+    if (file.fd_ < 0 || record.size() != file.recordSize_ || file.writing_)
+        Fail(kDiskReadError, "ReadRecord", file.name_);
+    std::vector<std::uint8_t>& b = file.buffer_;
+    if (b.size() - file.bufferPos_ < record.size()) {
+        b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(file.bufferPos_));
+        file.bufferPos_ = 0;
+        while (b.size() < record.size()) {
+            const std::size_t have = b.size();
+            b.resize(std::max(kRecordBlock, record.size()));
+            const ssize_t n = ::read(file.fd_, b.data() + have, b.size() - have);
+            b.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) Fail(kDiskReadError, "ReadRecord", file.name_);
+        }
     }
-    file.position_ += got;
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(file.bufferPos_), record.size(), record.begin());
+    file.bufferPos_ += record.size();
+    file.position_ += record.size();
 }
 
 void WriteRecord(RecordFile& file, std::span<const std::uint8_t> record) {
-    if (file.fd_ < 0 || record.size() != file.recordSize_ || !WriteAll(file.fd_, record.data(), record.size()))
-        Fail(kDiskWriteError, "WriteRecord", file.name_);
+    if (file.fd_ < 0 || record.size() != file.recordSize_) Fail(kDiskWriteError, "WriteRecord", file.name_);
+    if (!file.writing_) {
+        // Records read ahead go back: the write lands where reading stands.
+        if (!file.buffer_.empty() && ::lseek(file.fd_, static_cast<off_t>(file.position_), SEEK_SET) < 0)
+            Fail(kDiskWriteError, "WriteRecord", file.name_);
+        file.buffer_.clear();
+        file.bufferPos_ = 0;
+        file.writing_ = true;
+    }
+    file.buffer_.insert(file.buffer_.end(), record.begin(), record.end());
+    if (file.buffer_.size() >= kRecordBlock && !file.FlushWrites()) Fail(kDiskWriteError, "WriteRecord", file.name_);
     file.position_ += record.size();
     file.size_ = std::max(file.size_, file.position_);
 }
@@ -242,8 +271,18 @@ bool AtFileEnd(RecordFile& file) {
     return file.position_ >= file.size_;
 }
 
+std::uint64_t RecordsLeft(const RecordFile& file) {
+    if (file.fd_ < 0 || file.recordSize_ == 0 || file.position_ >= file.size_) return 0;
+    return (file.size_ - file.position_) / file.recordSize_;
+}
+
 void CloseFile(RecordFile& file) {
     if (file.fd_ < 0) return;
+    if (file.writing_ && !file.FlushWrites()) Fail(kDiskWriteError, "WriteRecord", file.name_);
+    file.buffer_.clear();
+    file.buffer_.shrink_to_fit();
+    file.bufferPos_ = 0;
+    file.writing_ = false;
     if (file.tempPath_.empty()) {
         ::close(file.fd_);
         file.fd_ = -1;

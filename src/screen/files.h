@@ -70,14 +70,23 @@ private:
     friend void ReadRecord(RecordFile&, std::span<std::uint8_t>);
     friend void WriteRecord(RecordFile&, std::span<const std::uint8_t>);
     friend bool AtFileEnd(RecordFile&);
+    friend std::uint64_t RecordsLeft(const RecordFile&);
     friend void CloseFile(RecordFile&);
     void Discard();
+    // Sends the records written and not yet sent; false when the write fails.
+    bool FlushWrites();
 
     int fd_ = -1;
     std::string name_;
     std::size_t recordSize_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t size_ = 0;
+    // Records are read ahead and written behind in blocks: `buffer_` holds
+    // bytes read from the file from `bufferPos_` on, or bytes written and
+    // not yet sent.
+    std::vector<std::uint8_t> buffer_;
+    std::size_t bufferPos_ = 0;
+    bool writing_ = false;
     // For a file being created: the temporary file written beside the target
     // and the target it replaces when closed.
     std::string tempPath_;
@@ -98,6 +107,8 @@ void ReadRecord(RecordFile& file, std::span<std::uint8_t> record);
 void WriteRecord(RecordFile& file, std::span<const std::uint8_t> record);
 // True when the byte position is at or beyond the file's size.
 bool AtFileEnd(RecordFile& file);
+// How many whole records are left to read.
+std::uint64_t RecordsLeft(const RecordFile& file);
 void CloseFile(RecordFile& file);
 
 }  // namespace zor

@@ -1,8 +1,10 @@
-// The terminal device on ncursesw. Output goes through ncurses, whose diffing
-// sends only what changed; ncurses writes a frame in many small pieces, so it
-// writes into a pipe and each frame goes from there to the terminal in one
-// write. Input is read from the terminal as raw bytes and decoded here, so
-// that the break key arrives as a byte and the ESC timeout is ours.
+// The terminal device on ncursesw. ncurses takes over the terminal, knows its
+// capabilities and draws the size notice; the frames themselves are encoded
+// here (screen/frame_encoder.h), which sends only what changed and keeps the
+// colours and the cursor from one frame to the next. ncurses writes in many
+// small pieces, so it writes into a pipe, and each frame goes to the terminal
+// in one write. Input is read from the terminal as raw bytes and decoded
+// here, so that the break key arrives as a byte and the ESC timeout is ours.
 #include "screen/terminal.h"
 
 #include <curses.h>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "screen/cp437.h"
+#include "screen/frame_encoder.h"
 #include "screen/key_decoder.h"
 
 namespace zor {
@@ -184,13 +187,6 @@ chtype LineDrawing(char32_t u) {
     }
 }
 
-// How one CP437 code is shown: a wide character, or a line-drawing
-// character when the locale cannot show the glyph itself.
-struct Glyph {
-    wchar_t wide = L' ';
-    chtype drawing = 0;
-};
-
 char AsciiLookAlike(std::uint8_t code) {
     if (code < 32) return kAsciiLow[code];
     if (code < 127) return static_cast<char>(code);
@@ -277,8 +273,8 @@ private:
     void FollowResizeOrResume();
     void Draw();
     void DrawSizeNotice();
-    void PutCell(int y, int x, Cell cell);
-    short PairFor(int fg, int bg) const;
+    void SetUpEncoder();
+    TerminalStyle StyleOf(std::uint8_t attr) const;
 
     SCREEN* screen_ = nullptr;
     struct termios saved_ {};
@@ -299,7 +295,7 @@ private:
     Millis lastBreakPoll_ = 0;
     struct timespec start_ {};
 
-    std::array<Glyph, 256> glyphs_{};
+    std::array<EncodedGlyph, 256> glyphs_{};
     bool colours_ = false;
     bool sixteenColours_ = false;
     std::string showCursor_;
@@ -308,9 +304,8 @@ private:
     ScreenCells shown_{};
     int cursorColumn_ = 1, cursorRow_ = 1;
     bool haveShown_ = false;
-    // What stdscr holds, so that only changed cells are handed to ncurses.
-    ScreenCells sent_{};
-    bool sentValid_ = false;
+    FrameEncoder encoder_;
+    bool noticeShown_ = false;
 };
 
 bool NcursesTerminal::Start(std::string& error) {
@@ -354,6 +349,7 @@ bool NcursesTerminal::Start(std::string& error) {
     curs_set(1);
     SetUpColours();
     SetUpGlyphs();
+    SetUpEncoder();
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
     AddTerminfoKeys();
     PrepareRestoreBytes();
@@ -420,32 +416,28 @@ void NcursesTerminal::RestoreSignalHandlers() {
     sigaction(SIGTSTP, &previousStop_, nullptr);
 }
 
+// Sixteen foreground colours where the terminal has them; otherwise eight,
+// the bright ones in bold; without colours, light backgrounds in reverse video.
 void NcursesTerminal::SetUpColours() {
     if (!has_colors() || start_color() != OK) return;
-    // Pair 0 stands for light grey on black, the most common combination;
-    // pairs 1.. hold the others.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    sixteenColours_ = COLORS >= 16 && COLOR_PAIRS >= 128;
-    if (!sixteenColours_ && COLOR_PAIRS < 64) return;
-    colours_ = true;
-    const int foregrounds = sixteenColours_ ? 16 : 8;
-    for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < foregrounds; ++fg) {
-            const short pair = PairFor(fg, bg);
-            if (pair == 0) continue;
-            const short cfg = static_cast<short>(kDosToCurses[static_cast<std::size_t>(fg & 7)] + (fg & 8));
-            init_pair(pair, cfg, kDosToCurses[static_cast<std::size_t>(bg)]);
-        }
-    }
+    sixteenColours_ = COLORS >= 16;
+    colours_ = COLORS >= 8;
 }
 
-short NcursesTerminal::PairFor(int fg, int bg) const {
-    const int foregrounds = sixteenColours_ ? 16 : 8;
-    const int index = bg * foregrounds + fg;
-    constexpr int kGreyOnBlack = 7;
-    if (index < kGreyOnBlack) return static_cast<short>(index + 1);
-    if (index == kGreyOnBlack) return 0;
-    return static_cast<short>(index);
+TerminalStyle NcursesTerminal::StyleOf(std::uint8_t attr) const {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    TerminalStyle style;
+    style.blink = (attr & 0x80) != 0;
+    if (colours_) {
+        style.fg = static_cast<short>(kDosToCurses[static_cast<std::size_t>(fg & 7)] + (sixteenColours_ ? fg & 8 : 0));
+        style.bold = !sixteenColours_ && fg >= 8;
+        style.bg = kDosToCurses[static_cast<std::size_t>(bg)];
+    } else {
+        style.reverse = bg != 0;
+        style.bold = fg >= 8;
+    }
+    return style;
 }
 
 void NcursesTerminal::SetUpGlyphs() {
@@ -453,18 +445,52 @@ void NcursesTerminal::SetUpGlyphs() {
     const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     for (int code = 0; code < 256; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
-        Glyph& g = glyphs_[c];
+        EncodedGlyph& g = glyphs_[c];
         const char32_t u = Cp437ToUnicode(c);
+        wchar_t wide = 0;
         if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
-            g.wide = static_cast<wchar_t>(u);
+            wide = static_cast<wchar_t>(u);
         } else if (u >= 0x20 && u < 0x7F) {
-            g.wide = static_cast<wchar_t>(u);
+            wide = static_cast<wchar_t>(u);
         } else if (const chtype d = LineDrawing(u); d != 0 && !utf8) {
-            g.drawing = d;
+            // The line-drawing set's letter, or ncurses' ASCII stand-in
+            // where the terminal has no such set.
+            g.bytes = std::string(1, static_cast<char>(d & A_CHARTEXT));
+            g.alternate = (d & A_ALTCHARSET) != 0;
+            continue;
         } else {
-            g.wide = static_cast<wchar_t>(AsciiLookAlike(c));
+            wide = static_cast<wchar_t>(AsciiLookAlike(c));
         }
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const std::size_t n = std::wcrtomb(bytes, wide, &state);
+        g.bytes = n == static_cast<std::size_t>(-1) ? std::string(1, AsciiLookAlike(c)) : std::string(bytes, n);
+        g.alternate = false;
     }
+}
+
+void NcursesTerminal::SetUpEncoder() {
+    TerminalCapabilities caps;
+    struct Named {
+        const char* name;
+        std::string* value;
+    };
+    const Named strings[] = {
+        {"cup", &caps.cup},      {"home", &caps.home},    {"hpa", &caps.hpa},      {"vpa", &caps.vpa},
+        {"cuf", &caps.cuf},      {"cuf1", &caps.cuf1},    {"cub", &caps.cub},      {"cub1", &caps.cub1},
+        {"cud", &caps.cud},      {"cuu", &caps.cuu},      {"cuu1", &caps.cuu1},    {"cr", &caps.cr},
+        {"dch", &caps.dch},      {"dch1", &caps.dch1},    {"clear", &caps.clear},  {"sgr0", &caps.sgr0},
+        {"bold", &caps.bold},    {"blink", &caps.blink},  {"rev", &caps.rev},      {"setaf", &caps.setaf},
+        {"setab", &caps.setab},  {"smacs", &caps.smacs},  {"rmacs", &caps.rmacs},
+    };
+    for (const Named& n : strings) *n.value = Capability(n.name);
+    if (caps.setaf.empty() || caps.setab.empty()) colours_ = false;
+    caps.autoMargin = tigetflag("am") > 0;
+    caps.eatNewlineGlitch = tigetflag("xenl") > 0;
+    caps.backColourErase = tigetflag("bce") > 0;
+    std::array<TerminalStyle, 256> styles{};
+    for (int a = 0; a < 256; ++a) styles[static_cast<std::size_t>(a)] = StyleOf(static_cast<std::uint8_t>(a));
+    encoder_.Configure(std::move(caps), glyphs_, styles);
 }
 
 void NcursesTerminal::AddTerminfoKeys() {
@@ -501,6 +527,9 @@ void NcursesTerminal::Restore() {
     if (restored_) return;
     restored_ = true;
     if (screen_ != nullptr) {
+        std::string last;
+        encoder_.Finish(last);
+        Flush(last);
         endwin();
         Flush(showCursor_);
     }
@@ -584,9 +613,7 @@ void NcursesTerminal::FollowResizeOrResume() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     getmaxyx(stdscr, rows_, columns_);
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    sentValid_ = false;
+    encoder_.SetPlace((rows_ - kScreenRows) / 2, (columns_ - kScreenColumns) / 2, rows_, columns_);
     if (haveShown_) Draw();
 }
 
@@ -603,50 +630,18 @@ void NcursesTerminal::Present(const ScreenCells& cells, int cursorColumn, int cu
     Draw();
 }
 
-void NcursesTerminal::PutCell(int y, int x, Cell cell) {
-    const int fg = cell.attr & 0x0F;
-    const int bg = (cell.attr >> 4) & 0x07;
-    attr_t attrs = (cell.attr & 0x80) != 0 ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    if (colours_) {
-        if (!sixteenColours_ && fg >= 8) attrs |= A_BOLD;
-        pair = PairFor(sixteenColours_ ? fg : fg & 7, bg);
-    } else {
-        if (bg != 0) attrs |= A_REVERSE;
-        if (fg >= 8) attrs |= A_BOLD;
-    }
-    const Glyph& g = glyphs_[cell.ch];
-    if (g.drawing != 0) {
-        mvwaddch(stdscr, y, x, g.drawing | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
-        return;
-    }
-    const wchar_t text[2] = {g.wide, L'\0'};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair, nullptr);
-    mvwadd_wch(stdscr, y, x, &cc);
-}
-
 void NcursesTerminal::Draw() {
     if (rows_ < kScreenRows || columns_ < kScreenColumns) {
         DrawSizeNotice();
         return;
     }
-    const int top = (rows_ - kScreenRows) / 2;
-    const int left = (columns_ - kScreenColumns) / 2;
-    for (int r = 0; r < kScreenRows; ++r) {
-        for (int c = 0; c < kScreenColumns; ++c) {
-            const std::size_t i = static_cast<std::size_t>(r * kScreenColumns + c);
-            if (sentValid_ && sent_[i] == shown_[i]) continue;
-            PutCell(top + r, left + c, shown_[i]);
-        }
+    if (noticeShown_) {
+        noticeShown_ = false;
+        encoder_.Invalidate();
     }
-    sent_ = shown_;
-    sentValid_ = true;
-    wmove(stdscr, top + std::clamp(cursorRow_, 1, kScreenRows) - 1,
-          left + std::clamp(cursorColumn_, 1, kScreenColumns) - 1);
-    wnoutrefresh(stdscr);
-    doupdate();
-    Flush();
+    std::string frame;
+    encoder_.Encode(shown_, cursorColumn_, cursorRow_, frame);
+    Flush(frame);
 }
 
 void NcursesTerminal::DrawSizeNotice() {
@@ -655,6 +650,8 @@ void NcursesTerminal::DrawSizeNotice() {
         "O ZOR HELP precisa de um terminal de 80x25; este tem " + size + ". Aumente a janela.",
         "ZOR HELP needs an 80x25 terminal; this one is " + size + ". Please enlarge the window.",
     };
+    // ncurses does not know what the frames left on the terminal.
+    clearok(curscr, TRUE);
     werase(stdscr);
     wattrset(stdscr, A_BOLD);
     // Word-wrapped to the width there is, a blank row between the two.
@@ -675,7 +672,8 @@ void NcursesTerminal::DrawSizeNotice() {
     }
     wattrset(stdscr, A_NORMAL);
     wmove(stdscr, 0, 0);
-    sentValid_ = false;
+    noticeShown_ = true;
+    encoder_.Invalidate();
     wnoutrefresh(stdscr);
     doupdate();
     Flush();

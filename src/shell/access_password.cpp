@@ -10,7 +10,11 @@ namespace zor {
 namespace {
 
 // crypt(3) hash of "5908", the password the exchange's manual ships with.
-constexpr const char* kDefaultPasswordHash = "$y$j9T$PfVypJsbKY3cbwRnyodDf1$L21UC/hFJJsuVn5lKkp.T6DOx3XdPBTIbXTlh1omcE.";
+// SHA-512 crypt: a password of four published digits gains nothing from
+// yescrypt's memory-hard hashing, whose 16 MB would be most of the
+// program's memory. Hashes made with zortool hash-password stay yescrypt.
+constexpr const char* kDefaultPasswordHash =
+    "$6$rounds=100000$15BcsG6.R.0y.fwk$EZcUOP/Efe45q17QAtmF9pB10MP6Tmo75.ioM3zIMM1WzMxgJVBh/gr1rEYEPouAkq9fojGTKLqgzCrarYM2i0";
 
 std::string& HashInForce() {
     static std::string hash = kDefaultPasswordHash;

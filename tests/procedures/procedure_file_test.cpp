@@ -94,6 +94,21 @@ TEST_F(ProcedureFile, SaveReplacesTheFileTheLoadReadWhateverOtherSpellingsExist)
     EXPECT_EQ(ReadFile("Zor.dat"), "another file");
 }
 
+// What a save writes is each record as read, not the bytes the file held
+// beyond the texts or past the field maxima.
+TEST_F(ProcedureFile, SaveWritesTheRecordsNotTheBytesAroundThem) {
+    ProcedureImage junk = EncodeProcedure(Make("1000", "f"));
+    junk[0] = 60;                            // overlong group
+    junk[51 + 1 + 1] = 'x';                  // a byte after the function's text
+    junk[107] = 9;                           // overlong level
+    junk[263] = 'z';                         // the last byte of the notes slot
+    WriteFile("ZOR.dat", std::string(reinterpret_cast<const char*>(junk.data()), junk.size()));
+    LoadProcedureFile("ZOR.dat");
+    SaveProcedureFile("ZOR.dat");
+    const ProcedureImage clean = EncodeProcedure(DecodeProcedure(junk));
+    EXPECT_EQ(ReadFile("ZOR.dat"), std::string(reinterpret_cast<const char*>(clean.data()), clean.size()));
+}
+
 TEST_F(ProcedureFile, EmptyFileLoadsEmptyAndSavesEmpty) {
     WriteFile("ZOR.dat", "");
     LoadProcedureFile("ZOR.dat");

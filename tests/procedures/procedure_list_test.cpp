@@ -44,6 +44,24 @@ TEST_F(ProcedureList, CodesSortAsStringsAndTiesKeepInsertionOrder) {
               (std::vector<std::string>{"6", "1005", "10002", "10207", "10501", "10504", "9993"}));
 }
 
+// Records inserted after the list has been read take their places among the
+// others, after the equal codes already in.
+TEST_F(ProcedureList, InsertsAfterReadingKeepCodeOrderAndTies) {
+    for (const char* code : {"1050", "1000"})
+        InsertProcedure(WithCode(code, std::to_string(ProcedureCount() + 1)));
+    EXPECT_EQ(ListedCodesAndFunctions(), (std::vector<std::string>{"10002", "10501"}));
+    for (const char* code : {"1050", "1020", "", "9999"})
+        InsertProcedure(WithCode(code, std::to_string(ProcedureCount() + 1)));
+    EXPECT_EQ(ListedCodesAndFunctions(),
+              (std::vector<std::string>{"5", "10002", "10204", "10501", "10503", "99996"}));
+    ProcedureRecord r = WithCode("1050");
+    EXPECT_TRUE(FindProcedureByCode(r));
+    EXPECT_EQ(r.Function, "1");
+    r = WithCode("");
+    EXPECT_TRUE(FindProcedureByCode(r));
+    EXPECT_EQ(r.Function, "5");
+}
+
 TEST_F(ProcedureList, FindReturnsTheFirstOfEqualCodesAndNoPrefixMatches) {
     for (const char* code : {"1050", "1000", "1050", "1020"})
         InsertProcedure(WithCode(code, std::to_string(ProcedureCount() + 1)));

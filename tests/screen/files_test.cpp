@@ -133,6 +133,37 @@ TEST_F(Files, ShortRecordIsAReadError) {
     EXPECT_EQ(ErrorOf([&] { ReadRecord(file, record); }), kDiskReadError);
 }
 
+// Records are read in blocks that do not end on a record boundary; a write
+// after reads lands where reading stands.
+TEST_F(Files, RecordsAcrossReadBlocksAndAWriteAfterReading) {
+    constexpr int kCount = 300;  // more than one block of 64 KB
+    std::string content;
+    for (int i = 0; i < kCount; ++i) content += std::string(264, static_cast<char>('A' + i % 50));
+    WriteFile("r.dat", content);
+    {
+        RecordFile file;
+        OpenRecordFile(file, "r.dat", 264);
+        std::array<std::uint8_t, 264> record{};
+        for (int i = 0; i < kCount; ++i) {
+            ASSERT_FALSE(AtFileEnd(file));
+            ReadRecord(file, record);
+            const std::string expected = content.substr(static_cast<std::size_t>(i) * 264, 264);
+            ASSERT_EQ(std::string(record.begin(), record.end()), expected) << "record " << i;
+        }
+        EXPECT_TRUE(AtFileEnd(file));
+    }
+    RecordFile file;
+    OpenRecordFile(file, "r.dat", 264);
+    std::array<std::uint8_t, 264> record{};
+    ReadRecord(file, record);
+    ReadRecord(file, record);
+    record.fill('#');
+    WriteRecord(file, record);
+    CloseFile(file);
+    content.replace(2 * 264, 264, std::string(264, '#'));
+    EXPECT_EQ(ReadFile("r.dat"), content);
+}
+
 TEST_F(Files, CreateReplacesWholeOnCloseAndKeepsPermissions) {
     WriteFile("r.dat", "old!");
     ::chmod("r.dat", 0640);

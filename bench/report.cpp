@@ -1,0 +1,213 @@
+#include "report.h"
+
+#include <sys/utsname.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace zor::bench {
+namespace {
+
+std::string Fixed(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string Thousands(long v) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
+    return (v < 0 ? "-" : "") + digits;
+}
+
+std::string Verdict(bool met) {
+    return met ? "yes" : "**no**";
+}
+
+std::string TerminalVerdict(const TerminalRow& t, double overBound, double underFull) {
+    if (t.interaction.rfind("Whole tour", 0) == 0) return "(no target)";
+    if (overBound > 1.5) return Verdict(false);
+    if (underFull >= 10) return Verdict(true);
+    if (t.lowerBound * 10 > t.fullRedraw)
+        return "**no**, unreachable: the bound is " +
+               std::to_string(std::lround(100.0 * static_cast<double>(t.lowerBound) / t.fullRedraw)) +
+               "% of a redraw";
+    return Verdict(false);
+}
+
+std::string CpuModel() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+    return "unknown";
+}
+
+std::string Machine() {
+    struct utsname u {};
+    uname(&u);
+    char date[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::string compiler =
+#if defined(__clang__)
+        "Clang " __clang_version__;
+#elif defined(__GNUC__)
+        "GCC " __VERSION__;
+#else
+        "unknown";
+#endif
+    return "| CPU | " + CpuModel() + " |\n| Cores | " + std::to_string(std::thread::hardware_concurrency()) +
+           " |\n| Kernel | " + u.sysname + " " + u.release + " (" + u.machine + ") |\n| Compiler | " +
+           compiler + ", release build (-O3) |\n| Date | " + date + " |\n";
+}
+
+}  // namespace
+
+void WriteReport(const Results& r, const std::string& path) {
+    std::string md;
+    md += "# Benchmark results\n\n";
+    md +=
+        "Written by `make bench` (bench/zorbench). Every figure comes from the clock of the process "
+        "that measured it, in one run, each beside its comparison.\n\n";
+    md += "| Machine | |\n|---|---|\n" + Machine() + "\n";
+
+    md += "## 1. Terminal output\n\n";
+    md +=
+        "Bytes the terminal received from the real program (ncursesw, TERM=xterm-256color, 80x25, UTF-8) "
+        "for each interaction, against the lower bound worked out from the same frames (the glyphs of the "
+        "changed cells, the shortest cursor moves between them and the smallest colour changes) and "
+        "against drawing every frame whole. Targets: at most 1.5 times the lower bound, at least 10 times "
+        "fewer bytes than a full redraw.\n\n";
+    md +=
+        "| Interaction | Frames | Bytes | Lower bound | Bytes / bound | Full redraw | Redraw / bytes | Met "
+        "|\n";
+    md += "|---|---:|---:|---:|---:|---:|---:|---|\n";
+    for (const TerminalRow& t : r.terminal) {
+        const double overBound = t.lowerBound > 0 ? static_cast<double>(t.bytes) / t.lowerBound : 0;
+        const double underFull = t.bytes > 0 ? static_cast<double>(t.fullRedraw) / t.bytes : 0;
+        md += "| " + t.interaction + " | " + std::to_string(t.frames) + " | " + Thousands(t.bytes) + " | " +
+              Thousands(t.lowerBound) + " | " + Fixed(overBound, 2) + " | " + Thousands(t.fullRedraw) +
+              " | " + Fixed(underFull, 1) + " | " + TerminalVerdict(t, overBound, underFull) + " |\n";
+    }
+    md +=
+        "\nBytes / bound below 1 means the terminal got less than the glyphs of the changed cells: the "
+        "screen saver's banner rows are shifted with delete-character, so only the cell that comes round "
+        "is written. Where the lower bound itself is more than a tenth of a full redraw (a frame that "
+        "changes most of the screen), no output can be ten times smaller than the redraw; such a row is "
+        "marked unreachable.\n\n";
+
+    md += "## 2. Idle\n\n";
+    const double idleShare = r.idleWallS > 0 ? r.idleCpuMs / 10.0 / r.idleWallS : 0;
+    const double busyShare = r.busyWallS > 0 ? r.busyCpuS * 100 / r.busyWallS : 0;
+    md +=
+        "CPU time of the program at the main menu waiting for a key, against a busy-polling loop of "
+        "KeyWaiting on the same terminal device, as many polls as the menu's idle count describes. "
+        "Target: at most 0.5% of one core.\n\n";
+    md += "| Design | CPU time | Wall time | Share of one core | Met |\n|---|---:|---:|---:|---|\n";
+    md += "| Main menu, waiting for a key | " + Fixed(r.idleCpuMs, 3) + " ms | " + Fixed(r.idleWallS, 1) +
+          " s | " + Fixed(idleShare, 4) + "% | " + Verdict(idleShare <= 0.5) + " |\n";
+    md += "| Busy poll, " + Thousands(r.busyPolls) + " KeyWaiting calls | " + Fixed(r.busyCpuS * 1000, 0) +
+          " ms | " + Fixed(r.busyWallS, 2) + " s | " + Fixed(busyShare, 1) + "% | (comparison) |\n\n";
+    if (idleShare > 0)
+        md += "The busy poll uses " + Thousands(std::lround(busyShare / idleShare)) +
+              " times the CPU share of the waiting menu.\n\n";
+    else
+        md += "The waiting menu used no CPU time its clock could see; the busy poll keeps a core busy.\n\n";
+
+    md += "## 3. Paced time\n\n";
+    md +=
+        "Wall time of the paced sequences run for real in a pseudo-terminal, against the sum of their "
+        "fixed waits. Target: at most 1.03.\n\n";
+    md += "| Sequence | Wall time | Sum of its waits | Ratio | Met |\n|---|---:|---:|---:|---|\n";
+    double wall = 0, waits = 0;
+    for (const PacedRow& p : r.paced) {
+        const double ratio = p.wallMs / p.waitsMs;
+        wall += p.wallMs;
+        waits += p.waitsMs;
+        md += "| " + p.sequence + " | " + Fixed(p.wallMs, 1) + " ms | " + Fixed(p.waitsMs, 0) + " ms | " +
+              Fixed(ratio, 4) + " | " + Verdict(ratio <= 1.03) + " |\n";
+    }
+    if (waits > 0)
+        md += "| All three | " + Fixed(wall, 1) + " ms | " + Fixed(waits, 0) + " ms | " +
+              Fixed(wall / waits, 4) + " | " + Verdict(wall / waits <= 1.03) + " |\n";
+    md += "\n";
+
+    md += "## 4. Response\n\n";
+    md +=
+        "From a key written to the pseudo-terminal to the first byte of the frame it causes (the program "
+        "writes each frame in one write), against a process that echoes the key straight back. Target: "
+        "median under 1 ms.\n\n";
+    md +=
+        "| Screen | Keys | Median | 99th percentile | Median / echo | Met |\n|---|---:|---:|---:|---:|---|\n";
+    for (const ResponseRow& x : r.response)
+        md += "| " + x.screen + " | " + std::to_string(x.samples) + " | " + Fixed(x.medianUs, 0) + " µs | " +
+              Fixed(x.p99Us, 0) + " µs | " + Fixed(x.medianUs / r.echoFloor.medianUs, 1) + " | " +
+              Verdict(x.medianUs < 1000) + " |\n";
+    md += "| " + r.echoFloor.screen + " (comparison) | " + std::to_string(r.echoFloor.samples) + " | " +
+          Fixed(r.echoFloor.medianUs, 0) + " µs | " + Fixed(r.echoFloor.p99Us, 0) + " µs | 1.0 | |\n\n";
+
+    md += "## 5. Catalogue scale\n\n";
+    md +=
+        "Load the procedure file (records in random code order), enumerate the list in order, look up "
+        "every code, save; the program's list against a plain singly linked chain walked from its head "
+        "for every position and look-up (Google Benchmark, milliseconds per pass). Targets: 100,000 "
+        "records cost at most 12 times 10,000, and under 300 ms in all.\n\n";
+    md +=
+        "| Records | Load | Enumerate | Look up | Save | Program total | Naive chain total | Naive / program "
+        "|\n";
+    md += "|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const CatalogueRow& c : r.catalogue)
+        md += "| " + Thousands(c.records) + " | " + Fixed(c.zorLoad, 2) + " | " + Fixed(c.zorEnumerate, 2) +
+              " | " + Fixed(c.zorLookup, 2) + " | " + Fixed(c.zorSave, 2) + " | " + Fixed(c.ZorTotal(), 2) +
+              " | " + (c.naiveMeasured ? "" : "~") + Fixed(c.NaiveTotal(), 0) +
+              (c.naiveMeasured ? "" : " (projected)") + " | " + Fixed(c.NaiveTotal() / c.ZorTotal(), 0) +
+              " |\n";
+    const CatalogueRow* ten = nullptr;
+    const CatalogueRow* hundred = nullptr;
+    for (const CatalogueRow& c : r.catalogue) {
+        if (c.records == 10000) ten = &c;
+        if (c.records == 100000) hundred = &c;
+    }
+    if (ten != nullptr && hundred != nullptr) {
+        const double growth = hundred->ZorTotal() / ten->ZorTotal();
+        md += "\nGrowth from 10,000 to 100,000 records: " + Fixed(growth, 2) +
+              " times (target at most 12: " + Verdict(growth <= 12) + "); 100,000 records in " +
+              Fixed(hundred->ZorTotal(), 1) +
+              " ms (target under 300 ms: " + Verdict(hundred->ZorTotal() < 300) +
+              "). The naive chain grows with the square of the count; its 100,000 figure is projected from "
+              "10,000 because running it would take minutes.\n";
+    }
+    md += "\n";
+
+    md += "## 6. Memory\n\n";
+    md +=
+        "Peak resident memory (VmHWM) of the program with the shipped data after a scripted tour of every "
+        "screen (" +
+        r.tourScreens +
+        "), against the smallest ncursesw program on the same terminal. Target: "
+        "under 8 MB.\n\n";
+    md += "| Program | Peak resident memory | Met |\n|---|---:|---|\n";
+    md += "| zorhelp, after the tour | " + Thousands(r.peakKb) + " kB | " + Verdict(r.peakKb < 8 * 1024) +
+          " |\n";
+    md += "| Smallest ncursesw program (comparison) | " + Thousands(r.floorPeakKb) + " kB | |\n\n";
+    if (r.floorPeakKb > 0)
+        md += "The program needs " + Fixed(static_cast<double>(r.peakKb) / r.floorPeakKb, 2) +
+              " times the memory of ncursesw alone.\n\n";
+
+    if (!r.notes.empty()) {
+        md += "## Notes\n\n";
+        for (const std::string& n : r.notes) md += "- " + n + "\n";
+    }
+    std::ofstream out(path);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out << md;
+}
+
+}  // namespace zor::bench

@@ -1,0 +1,12 @@
+// Writes the figures, with the machine they were taken on, as Markdown.
+#pragma once
+
+#include <string>
+
+#include "results.h"
+
+namespace zor::bench {
+
+void WriteReport(const Results& results, const std::string& path);
+
+}  // namespace zor::bench

@@ -1,0 +1,91 @@
+// Turns each frame of the 80x25 screen into the output that takes a
+// terminal from the frame it shows to the new one: only the changed cells,
+// reached by the cheapest cursor move or by writing the cells between two
+// changes again, whichever is shorter; colour changes that keep what is in
+// force; a row that moved left shifted with delete-character. The encoder
+// remembers the terminal's picture, cursor and colours from one frame to the
+// next, so that a typed character costs little more than its glyph.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/device.h"
+
+namespace zor {
+
+// How a cell attribute shows on the terminal: colour numbers of the
+// terminal (-1: none set) and the video attributes.
+struct TerminalStyle {
+    short fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false;
+    friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
+};
+
+// The terminal's control strings (terminfo, padding removed, empty when it
+// has none) and the margin behaviour.
+struct TerminalCapabilities {
+    std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cuu, cuu1, cr;
+    std::string dch, dch1, clear;
+    std::string sgr0, bold, blink, rev, setaf, setab, smacs, rmacs;
+    bool autoMargin = false;        // am: writing the last column wraps
+    bool eatNewlineGlitch = false;  // xenl: the wrap waits for the next glyph
+    bool backColourErase = false;   // bce: erasing fills in the current background
+};
+
+// The bytes of one CP437 code on the terminal, and whether they belong to
+// the alternate (line-drawing) character set.
+struct EncodedGlyph {
+    std::string bytes = " ";
+    bool alternate = false;
+};
+
+class FrameEncoder {
+public:
+    void Configure(TerminalCapabilities caps, const std::array<EncodedGlyph, 256>& glyphs,
+                   const std::array<TerminalStyle, 256>& styles);
+    // Where the screen's top-left cell stands on the terminal (0-based) and
+    // the terminal's size. The picture is then unknown.
+    void SetPlace(int top, int left, int rows, int columns);
+    // The terminal's picture, cursor and colours are unknown (something else
+    // wrote to it): the next frame clears it and draws everything.
+    void Invalidate() { valid_ = false; }
+    // Appends to `out` what takes the terminal to the frame; the cursor ends
+    // on (cursorColumn, cursorRow), 1-based screen coordinates.
+    void Encode(const ScreenCells& cells, int cursorColumn, int cursorRow, std::string& out);
+    // Leaves the alternate character set if it may be in force, before the
+    // terminal is handed back.
+    void Finish(std::string& out);
+
+private:
+    // What the terminal is writing with.
+    struct Pen {
+        bool known = false;
+        TerminalStyle style;
+        int alternate = 0;  // 0 off, 1 on, -1 unknown
+    };
+    struct Cursor {
+        bool known = false;
+        int row = 0, column = 0;  // terminal coordinates, 0-based
+    };
+
+    std::string Move(int row, int column) const;
+    std::string PenChange(Pen& pen, std::uint8_t attr, bool alternate) const;
+    void Write(int screenRow, int screenColumn, const Cell& cell, std::string& out);
+    void ClearAll(std::string& out);
+    bool ShiftRowLeft(int screenRow, const ScreenCells& cells, std::string& out);
+
+    TerminalCapabilities caps_;
+    std::array<EncodedGlyph, 256> glyphs_{};
+    std::array<TerminalStyle, 256> styles_{};
+    bool alternateUsed_ = false;
+    int top_ = 0, left_ = 0, rows_ = kScreenRows, columns_ = kScreenColumns;
+    bool valid_ = false;
+    ScreenCells shown_{};
+    Cursor cursor_;
+    Pen pen_;
+};
+
+}  // namespace zor

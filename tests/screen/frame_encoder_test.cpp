@@ -1,0 +1,291 @@
+#include "screen/frame_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zor {
+namespace {
+
+TerminalCapabilities Xterm() {
+    TerminalCapabilities c;
+    c.cup = "\x1b[%i%p1%d;%p2%dH";
+    c.hpa = "\x1b[%i%p1%dG";
+    c.vpa = "\x1b[%i%p1%dd";
+    c.cuf = "\x1b[%p1%dC";
+    c.cuf1 = "\x1b[C";
+    c.cub = "\x1b[%p1%dD";
+    c.cub1 = "\b";
+    c.cud = "\x1b[%p1%dB";
+    c.cuu = "\x1b[%p1%dA";
+    c.cuu1 = "\x1b[A";
+    c.cr = "\r";
+    c.home = "\x1b[H";
+    c.dch = "\x1b[%p1%dP";
+    c.dch1 = "\x1b[P";
+    c.clear = "\x1b[H\x1b[2J";
+    c.sgr0 = "\x1b(B\x1b[m";
+    c.bold = "\x1b[1m";
+    c.blink = "\x1b[5m";
+    c.rev = "\x1b[7m";
+    c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    c.smacs = "\x1b(0";
+    c.rmacs = "\x1b(B";
+    c.autoMargin = c.eatNewlineGlitch = c.backColourErase = true;
+    return c;
+}
+
+constexpr std::uint8_t kHorizontal = 196, kBlock = 219;
+
+std::array<EncodedGlyph, 256> Glyphs(bool lineDrawingSet) {
+    std::array<EncodedGlyph, 256> g{};
+    for (int c = 32; c < 127; ++c)
+        g[static_cast<std::size_t>(c)].bytes = std::string(1, static_cast<char>(c));
+    g[kHorizontal] = lineDrawingSet ? EncodedGlyph{"q", true} : EncodedGlyph{"\u2500", false};
+    g[kBlock] = lineDrawingSet ? EncodedGlyph{"a", true} : EncodedGlyph{"\u2588", false};
+    return g;
+}
+
+std::array<TerminalStyle, 256> Styles() {
+    std::array<TerminalStyle, 256> s{};
+    for (int a = 0; a < 256; ++a) {
+        TerminalStyle& t = s[static_cast<std::size_t>(a)];
+        t.fg = static_cast<short>(a & 0x0F);
+        t.bg = static_cast<short>((a >> 4) & 0x07);
+        t.blink = (a & 0x80) != 0;
+    }
+    return s;
+}
+
+// A small xterm: the sequences the encoder sends for the capabilities above,
+// applied to a grid of cells.
+class Screen {
+public:
+    Screen(int rows, int columns)
+        : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+    struct Shown {
+        std::string glyph = " ";
+        TerminalStyle style{};
+        bool alternate = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
+    void Feed(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                i = Escape(bytes, i + 1);
+            } else if (b == '\r') {
+                column_ = 0, wrap_ = false, ++i;
+            } else if (b == '\b') {
+                column_ = std::max(0, column_ - 1), wrap_ = false, ++i;
+            } else {
+                const std::size_t n = b < 0x80 ? 1 : b >= 0xE0 ? 3 : 2;
+                Put(bytes.substr(i, n));
+                i += n;
+            }
+        }
+    }
+    const Shown& At(int row, int column) const {
+        return cells_[static_cast<std::size_t>(row * columns_ + column)];
+    }
+    int Row() const { return row_; }
+    int Column() const { return column_; }
+
+private:
+    void Put(const std::string& glyph) {
+        if (wrap_) {
+            column_ = 0;
+            row_ = std::min(row_ + 1, rows_ - 1);
+            wrap_ = false;
+        }
+        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = {glyph, pen_, alternate_};
+        if (column_ == columns_ - 1)
+            wrap_ = true;
+        else
+            ++column_;
+    }
+    std::size_t Escape(const std::string& s, std::size_t i) {
+        if (s[i] == '(') {
+            alternate_ = s[i + 1] == '0';
+            return i + 2;
+        }
+        EXPECT_EQ(s[i], '[') << "unknown escape";
+        ++i;
+        std::vector<int> p;
+        std::string number;
+        for (; s[i] >= '0' && s[i] <= ';'; ++i) {
+            if (s[i] == ';') {
+                p.push_back(number.empty() ? 0 : std::stoi(number));
+                number.clear();
+            } else {
+                number += s[i];
+            }
+        }
+        p.push_back(number.empty() ? 0 : std::stoi(number));
+        const char final = s[i];
+        const int n = std::max(1, p[0]);
+        wrap_ = wrap_ && final == 'm';
+        switch (final) {
+            case 'H':
+                row_ = std::max(1, p[0]) - 1, column_ = p.size() > 1 ? std::max(1, p[1]) - 1 : 0;
+                break;
+            case 'G':
+                column_ = n - 1;
+                break;
+            case 'd':
+                row_ = n - 1;
+                break;
+            case 'C':
+                column_ = std::min(columns_ - 1, column_ + n);
+                break;
+            case 'D':
+                column_ = std::max(0, column_ - n);
+                break;
+            case 'B':
+                row_ = std::min(rows_ - 1, row_ + n);
+                break;
+            case 'A':
+                row_ = std::max(0, row_ - n);
+                break;
+            case 'J':
+                for (Shown& c : cells_) c = {" ", pen_, false};
+                break;
+            case 'P':
+                for (int c = column_; c < columns_; ++c)
+                    cells_[static_cast<std::size_t>(row_ * columns_ + c)] =
+                        c + n < columns_ ? At(row_, c + n) : Shown{" ", pen_, false};
+                break;
+            case 'm':
+                for (int v : p) {
+                    if (v == 0) pen_ = TerminalStyle{};
+                    if (v == 1) pen_.bold = true;
+                    if (v == 5) pen_.blink = true;
+                    if (v == 7) pen_.reverse = true;
+                    if (v >= 30 && v <= 37) pen_.fg = static_cast<short>(v - 30);
+                    if (v >= 90 && v <= 97) pen_.fg = static_cast<short>(v - 90 + 8);
+                    if (v >= 40 && v <= 47) pen_.bg = static_cast<short>(v - 40);
+                }
+                break;
+            default:
+                ADD_FAILURE() << "unknown sequence " << final;
+        }
+        return i + 1;
+    }
+
+    int rows_, columns_;
+    std::vector<Shown> cells_;
+    int row_ = 0, column_ = 0;
+    bool wrap_ = false, alternate_ = false;
+    TerminalStyle pen_{};
+};
+
+struct Place {
+    int top, left, rows, columns;
+};
+
+class FrameEncoderTest : public ::testing::TestWithParam<std::tuple<Place, bool>> {
+protected:
+    void SetUp() override {
+        place = std::get<0>(GetParam());
+        glyphs = Glyphs(std::get<1>(GetParam()));
+        encoder.Configure(Xterm(), glyphs, styles);
+        encoder.SetPlace(place.top, place.left, place.rows, place.columns);
+        terminal = std::make_unique<Screen>(place.rows, place.columns);
+    }
+    // Encodes the frame, plays it on the terminal and expects the terminal
+    // to show it; returns the bytes it took.
+    std::string Show(const ScreenCells& cells, int cursorColumn, int cursorRow) {
+        std::string out;
+        encoder.Encode(cells, cursorColumn, cursorRow, out);
+        terminal->Feed(out);
+        for (int r = 0; r < kScreenRows; ++r) {
+            for (int c = 0; c < kScreenColumns; ++c) {
+                const Cell& cell = cells[static_cast<std::size_t>(r * kScreenColumns + c)];
+                const Screen::Shown want{glyphs[cell.ch].bytes, styles[cell.attr], glyphs[cell.ch].alternate};
+                EXPECT_EQ(terminal->At(place.top + r, place.left + c), want)
+                    << "cell " << c + 1 << "," << r + 1;
+                if (HasFailure()) return out;
+            }
+        }
+        EXPECT_EQ(terminal->Row(), place.top + cursorRow - 1);
+        EXPECT_EQ(terminal->Column(), place.left + cursorColumn - 1);
+        return out;
+    }
+    Place place{};
+    std::array<EncodedGlyph, 256> glyphs{};
+    std::array<TerminalStyle, 256> styles = Styles();
+    FrameEncoder encoder;
+    std::unique_ptr<Screen> terminal;
+};
+
+Cell& At(ScreenCells& cells, int column, int row) {
+    return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+TEST_P(FrameEncoderTest, RandomFramesShowExactly) {
+    std::mt19937 random(4870);
+    constexpr std::uint8_t kChars[] = {' ', 'a', 'Z', kHorizontal, kBlock};
+    constexpr std::uint8_t kAttrs[] = {0x07, 0x1F, 0x70, 0x9F, 0x0C, 0xF0};
+    ScreenCells cells{};
+    cells.fill(Cell{' ', 0x07});
+    for (int frame = 0; frame < 60; ++frame) {
+        // Some frames change a few cells, some most of the screen.
+        const int changes = frame % 3 == 0 ? 1500 : static_cast<int>(random() % 40);
+        for (int i = 0; i < changes; ++i)
+            cells[random() % cells.size()] = Cell{kChars[random() % 5], kAttrs[random() % 6]};
+        Show(cells, static_cast<int>(random() % 80) + 1, static_cast<int>(random() % 25) + 1);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_P(FrameEncoderTest, ATypedCharacterCostsItsGlyph) {
+    ScreenCells cells{};
+    cells.fill(Cell{' ', 0x17});
+    Show(cells, 5, 19);
+    At(cells, 5, 19) = Cell{'x', 0x17};
+    Show(cells, 6, 19);
+    At(cells, 6, 19) = Cell{'y', 0x17};
+    EXPECT_EQ(Show(cells, 7, 19), "y");
+}
+
+TEST_P(FrameEncoderTest, ARowMovedLeftIsShifted) {
+    ScreenCells cells{};
+    cells.fill(Cell{' ', 0x07});
+    for (int c = 1; c <= 80; ++c) At(cells, c, 10) = Cell{c % 4 < 2 ? kBlock : std::uint8_t{' '}, 0x09};
+    Show(cells, 1, 1);
+    ScreenCells moved = cells;
+    for (int c = 1; c <= 80; ++c) At(moved, c, 10) = At(cells, c % 80 + 1, 10);
+    const std::string out = Show(moved, 1, 1);
+    // Where the screen reaches the terminal's right edge, the row is shifted
+    // and only the cell that came round is written: far less than the forty
+    // changed glyphs.
+    const bool shifts = place.left + kScreenColumns == place.columns;
+    EXPECT_EQ(out.find("\x1b[P") != std::string::npos, shifts) << out;
+    if (shifts) {
+        EXPECT_LT(out.size(), 30u) << out;
+    }
+}
+
+TEST_P(FrameEncoderTest, AfterInvalidateTheTerminalIsClearedAndDrawnAgain) {
+    ScreenCells cells{};
+    cells.fill(Cell{'a', 0x1F});
+    Show(cells, 1, 1);
+    terminal->Feed("\x1b[H\x1b[2Jjunk");
+    encoder.Invalidate();
+    const std::string out = Show(cells, 3, 3);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FrameEncoderTest,
+                         ::testing::Values(std::tuple{Place{0, 0, 25, 80}, false},
+                                           std::tuple{Place{0, 0, 25, 80}, true},
+                                           std::tuple{Place{2, 5, 30, 90}, false},
+                                           std::tuple{Place{3, 10, 28, 90}, true}));
+
+}  // namespace
+}  // namespace zor
