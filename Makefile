@@ -2,12 +2,15 @@
 #   make run    build the program and start it on the shipped data
 #   make test   build and run every test, then the unit tests under ASan/UBSan
 # Both first make sure the Debian packages they need are installed.
+#   make soak   the whole program under 1,200,000 random keys (SOAK_SEEDS x SOAK_KEYS);
+#               ZOR_SOAK_SEED=N make soak replays one seed
+#   make fuzz   the libFuzzer targets, FUZZ_SECONDS each (clang)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test test-release test-sanitized clean
+.PHONY: all deps build run test test-release test-sanitized soak fuzz clean
 
 all: build
 
@@ -32,5 +35,16 @@ test-sanitized: deps
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
 
+SOAK_SEEDS   ?= 120
+SOAK_KEYS    ?= 10000
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+soak: build
+	@ZOR_SOAK_SEEDS=$(SOAK_SEEDS) ZOR_SOAK_KEYS=$(SOAK_KEYS) $(BUILD)/tests/zorhelp_tests --gtest_filter='Soak.*'
+
+fuzz: deps
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run-fuzzers
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
