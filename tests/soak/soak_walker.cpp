@@ -228,6 +228,9 @@ std::optional<KeyEvent> WalkerDevice::WaitKey(std::optional<Millis> deadline) {
     const Screen screen = ClassifyScreen();
     ++seen_[static_cast<std::size_t>(screen)];
     Planned key = std::move(*pending_);
+    // Whatever burst it came in, a yes at the confirmation ends the program.
+    if (screen == Screen::kConfirmation && (key.key.ch == 's' || key.key.ch == 'S' || key.key.ch == 13))
+        key.mark = Mark::kExitAnswer;
     if (trace_)
         std::fprintf(stderr, "key %ld at %lld ms on %s: %d/%d%s\n", keys_ + 1, static_cast<long long>(now_),
                      ScreenName(screen), key.key.ch, key.key.scan, key.key.isBreak ? " break" : "");
@@ -495,15 +498,9 @@ void WalkerDevice::Plan() {
         case Screen::kSasTable:
         case Screen::kEnterPause: some({{0.6, key(enter)}}); break;
         case Screen::kConfirmation: {
-            if (Chance(0.35)) {
-                static constexpr std::array<std::uint8_t, 3> kYes{{'s', 'S', 13}};
-                Add(KeyEvent::Char(kYes[static_cast<std::size_t>(Below(3))]), -1, Mark::kExitAnswer);
-            } else {
-                AddNoise(1);
-                // What only looks like no: these confirm.
-                const KeyEvent k = plan_.back().key;
-                if (k.ch == 's' || k.ch == 'S' || k.ch == 13) plan_.back().mark = Mark::kExitAnswer;
-            }
+            static constexpr std::array<std::uint8_t, 3> kYes{{'s', 'S', 13}};
+            if (Chance(0.35)) Add(KeyEvent::Char(kYes[static_cast<std::size_t>(Below(3))]));
+            else AddNoise(1);
             break;
         }
         case Screen::kUnknown: some({{0.3, key(enter)}, {0.1, key(esc)}}); break;
