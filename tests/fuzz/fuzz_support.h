@@ -9,21 +9,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 namespace zor::fuzz {
 
+inline std::string& ScratchDirectory() {
+    static std::string path;
+    return path;
+}
+
+// Removes the scratch directory and what the targets wrote in it.
+inline void RemoveScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchDirectory(), ignored);
+}
+
 inline void EnterScratchDirectory() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/zorhelp-fuzz-XXXXXX" : "/tmp/zorhelp-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
+    std::string& path = ScratchDirectory();
+    if (!path.empty()) return;
+    path = access("/dev/shm", W_OK) == 0 ? "/dev/shm/zorhelp-fuzz-XXXXXX" : "/tmp/zorhelp-fuzz-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr || chdir(path.c_str()) != 0) {
         std::perror("zorhelp fuzz: scratch directory");
         std::abort();
     }
+    std::atexit(RemoveScratchDirectory);
 }
 
 inline void WriteScratchFile(const char* name, std::string_view bytes) {

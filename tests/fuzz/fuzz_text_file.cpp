@@ -2,8 +2,8 @@
 // what callers rely on: a line runs to a carriage return (a line feed right
 // after it belongs to the line end) or a Ctrl-Z; at most the line length is
 // kept and the rest skipped; at the end of the data and at a Ctrl-Z lines are
-// empty and AtFileEnd is true. Some inputs start with a long line, so that
-// the interesting bytes straddle the reader's 64 KiB buffer.
+// empty and AtFileEnd is true. One input in sixteen is read a second time
+// after a long line, so that its bytes straddle the reader's 64 KiB buffer.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,19 +31,10 @@ struct Model {
     }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// Reads the content through the reader and the model side by side.
+void Check(const std::string& content, std::size_t max) {
     using namespace zor;
-    if (size == 0) return 0;
-    fuzz::EnterScratchDirectory();
-    static constexpr std::array<std::size_t, 8> kLengths{{0, 1, 2, 4, 50, 70, 255, 300}};
-    const std::size_t max = kLengths[data[0] & 7];
-    std::string content;
-    if ((data[0] & 8) != 0) content = std::string(65536 - 8 + (data[0] >> 4), 'x') + "\r";
-    content.append(reinterpret_cast<const char*>(data) + 1, size - 1);
     fuzz::WriteScratchFile("t.dat", content);
-
     TextFile file;
     OpenTextFile(file, "T.DAT");
     Model model{content};
@@ -66,5 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadFileLine(file, line, max);
     ZOR_REQUIRE(line == again.Read(max));
     CloseFile(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    zor::fuzz::EnterScratchDirectory();
+    static constexpr std::array<std::size_t, 8> kLengths{{0, 1, 2, 4, 50, 70, 255, 300}};
+    const std::size_t max = kLengths[data[0] & 7];
+    const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    Check(rest, max);
+    if ((size + data[size - 1]) % 16 == 0) Check(std::string(65536 - 4 + (data[0] >> 6), 'x') + "\r" + rest, max);
     return 0;
 }
