@@ -268,6 +268,10 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
     for (const char* file : kDataFiles) {
         for (const Defect& defect : Defects()) {
             const fs::path dir = root / std::to_string(n++);
+            // Under AddressSanitizer a 50 MB text file takes half a minute to
+            // show; the build without it runs those cases and weighs their memory.
+            if (testing::UnderAddressSanitizer() && !IsCatalogue(file) && std::string(defect.name) == "50 MB")
+                continue;
             if (!Prepare(dir, file, defect)) continue;
             cases.push_back({file, defect.name, dir, ExpectedFor(file, defect.name), {}, {}});
         }
