@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
@@ -93,13 +94,13 @@ void CollectGroups(Browser& b) {
     b.groupEntries.Clear();
     b.procedureEntries.Clear();
     b.procedureCodes.Clear();
+    // A set of the names met so far: a catalogue of many groups is walked
+    // once, not once per group.
+    std::unordered_set<std::string> known;
     const int count = ProcedureCount();
     for (int k = 1; k <= count; ++k) {
         GetProcedure(b.working, k);
-        bool known = false;
-        for (int i = 1; i <= b.groupNames.Count() && !known; ++i)
-            known = b.groupNames[i] == b.working.Group.str();
-        if (!known) b.groupNames.Append(b.working.Group.str());
+        if (known.insert(b.working.Group.str()).second) b.groupNames.Append(b.working.Group.str());
     }
     for (int i = 1; i <= b.groupNames.Count(); ++i) {
         const std::string& name = b.groupNames[i];

@@ -124,6 +124,18 @@ const std::vector<Defect>& Defects() {
              out.resize(out.size() / kProcedureRecordSize * kProcedureRecordSize);
              return out;
          }},
+        {"50 MB of distinct groups",
+         [](const std::string& file, const std::string& s) -> std::optional<std::string> {
+             if (!IsCatalogue(file)) return std::nullopt;
+             std::string out = Repeat(s, k50MB);
+             out.resize(out.size() / kProcedureRecordSize * kProcedureRecordSize);
+             for (std::size_t at = 0, k = 0; at < out.size(); at += kProcedureRecordSize, ++k) {
+                 const std::string group = "Grupo " + std::to_string(k);
+                 out[at] = static_cast<char>(group.size());
+                 out.replace(at + 1, group.size(), group);
+             }
+             return out;
+         }},
     };
     return defects;
 }
@@ -287,7 +299,7 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
         Case& c = cases[i];
         runs.push_back({&c, false, {}});
         // A walk reads a 50 MB file too many times to be quick.
-        if (c.defect != "50 MB") runs.push_back({&c, true, {}});
+        if (!c.defect.starts_with("50 MB")) runs.push_back({&c, true, {}});
     }
     const std::size_t parallel = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
     for (std::size_t first = 0; first < runs.size(); first += parallel) {
@@ -298,8 +310,10 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
             r.child = r.walk ? testing::StartChild([i] { return RunWalk(1000 + i, 600); }, r.c->dir.string())
                              : testing::StartChild([keys] { return RunScript(keys); }, r.c->dir.string());
         }
-        for (std::size_t i = first; i < last; ++i)
-            (runs[i].walk ? runs[i].c->walk : runs[i].c->script) = testing::FinishChild(runs[i].child);
+        for (std::size_t i = first; i < last; ++i) {
+            testing::ChildOutcome& outcome = runs[i].walk ? runs[i].c->walk : runs[i].c->script;
+            outcome = testing::FinishChild(runs[i].child, std::chrono::seconds(60));
+        }
     }
 
     for (const Case& c : cases) {
@@ -307,7 +321,7 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
         const std::string expected = Lower(ExpectedOutcome(c.expected));
         ASSERT_TRUE(c.script.exited) << "script run killed by signal " << c.script.signal;
         EXPECT_EQ(Lower(c.script.said), expected) << "script run";
-        if (c.defect != "50 MB") {
+        if (!c.defect.starts_with("50 MB")) {
             ASSERT_TRUE(c.walk.exited) << "walk killed by signal " << c.walk.signal;
             // The walk may not reach the file's screen in its keys.
             if (Lower(c.walk.said) != "exit 0") {
@@ -320,8 +334,8 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
         const long fileKb = static_cast<long>(fs::exists(c.dir / c.file) ? fs::file_size(c.dir / c.file) / 1024 : 0);
         constexpr long kRunKb = 24 * 1024;
         const long boundKb = IsCatalogue(c.file) ? kRunKb + 3 * fileKb : kRunKb;
-        if (c.defect == "50 MB")
-            std::printf("bad data: %s of 50 MB: peak memory grew by %ld KiB in %.1f s\n", c.file.c_str(),
+        if (c.defect.starts_with("50 MB"))
+            std::printf("bad data: %s, %s: peak memory grew by %ld KiB in %.1f s\n", c.file.c_str(), c.defect.c_str(),
                         c.script.peakGrowthKb, c.script.seconds);
         if (!testing::UnderAddressSanitizer()) {
             EXPECT_LE(c.script.peakGrowthKb, boundKb) << "peak memory growth (KiB) of a " << fileKb << " KiB file";
