@@ -140,6 +140,38 @@ TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {
     }
 }
 
+// A data file must be a regular file: a pipe in its place would block the
+// open for ever, a device could give endless data, and a save would replace
+// the device with a file.
+TEST_F(FileAccess, PipesAndDevicesInPlaceOfDataFilesAreAccessDenied) {
+    struct Case {
+        const char* file;
+        const char* special;  // "fifo", or a device to link to
+        const char* keys;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"ZOR.dat", "fifo", "", "exit 5 Runtime error 5 at OpenRecordFile(ZOR.dat). (nothing drawn)"},
+        {"ZOR.dat", "/dev/null", "", "exit 5 Runtime error 5 at OpenRecordFile(ZOR.dat). (nothing drawn)"},
+        {"arquivo.dat", "fifo", "5908{Enter}ll", "exit 5 Runtime error 5 at OpenTextFile(arquivo.dat)."},
+        {"arquivo2.dat", "/dev/zero", "5908{Enter}oc6000{Enter}{F1}",
+         "exit 5 Runtime error 5 at OpenTextFile(arquivo2.dat)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as " + c.special);
+        const fs::path caseDir = dir / (std::string(c.file) + "-" + std::to_string(&c - cases));
+        fs::create_directory(caseDir);
+        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
+            fs::copy_file(entry.path(), caseDir / entry.path().filename());
+        fs::remove(caseDir / c.file);
+        if (std::string(c.special) == "fifo")
+            ASSERT_EQ(mkfifo((caseDir / c.file).c_str(), 0666), 0);
+        else
+            fs::create_symlink(c.special, caseDir / c.file);
+        EXPECT_EQ(RunAsOrdinaryUser(caseDir, c.keys), c.outcome);
+    }
+}
+
 // The save replaces the file the link reaches; the link stays a link. A link
 // to nothing is a missing file, a loop of links a missing path.
 TEST_F(FileAccess, CatalogueBehindASymbolicLink) {
