@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::string bytes;
                 for (int n = arg % 24; n > 0 && i < size; --n) bytes.push_back(static_cast<char>(next()));
                 decoder.Feed(bytes, now);
-                if (std::optional<zor::Millis> due = decoder.PendingDeadline()) ZOR_REQUIRE(*due <= now + data[0] % 64);
+                if (std::optional<zor::Millis> due = decoder.PendingDeadline())
+                    ZOR_REQUIRE(*due <= now + data[0] % 64);
                 break;
             }
             case 1:
@@ -59,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             default: {
                 std::string bytes;
                 for (int n = arg % 8; n > 0 && i < size; --n) bytes.push_back(static_cast<char>(next()));
-                const KeyEvent key = (arg & 0x80) != 0 ? KeyEvent::Char(13)
-                                                       : KeyEvent::Extended(kScanCodes[next() % kScanCodes.size()]);
+                const KeyEvent key = (arg & 0x80) != 0
+                                         ? KeyEvent::Char(13)
+                                         : KeyEvent::Extended(kScanCodes[next() % kScanCodes.size()]);
                 if (decoder.AddSequence(bytes, key) && bytes == "\x1b[A") upKey = key;
                 break;
             }

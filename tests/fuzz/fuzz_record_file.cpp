@@ -51,12 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::copy_n(data + k * kProcedureRecordSize, kProcedureRecordSize, image.begin());
         expected.push_back(DecodeProcedure(image));
     }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const ProcedureRecord& a, const ProcedureRecord& b) { return CodeLess(a.Code, b.Code); });
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [](const ProcedureRecord& a, const ProcedureRecord& b) { return CodeLess(a.Code, b.Code); });
     const std::vector<ProcedureRecord> list = ListContents();
     ZOR_REQUIRE(list == expected);
     for (const ProcedureRecord& r : list) {
-        ZOR_REQUIRE(r.Group.size() <= 50 && r.Function.size() <= 50 && r.Code.size() <= 4 && r.Level.size() <= 3);
+        ZOR_REQUIRE(r.Group.size() <= 50 && r.Function.size() <= 50 && r.Code.size() <= 4 &&
+                    r.Level.size() <= 3);
         ZOR_REQUIRE(r.Description.size() <= 50 && r.Steps.size() <= 50 && r.Notes.size() <= 50);
     }
 

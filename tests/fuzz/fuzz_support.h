@@ -39,15 +39,16 @@ inline void EnterScratchDirectory() {
 }
 
 inline void WriteScratchFile(const char* name, std::string_view bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-#define ZOR_REQUIRE(condition)                                                                  \
-    do {                                                                                        \
-        if (!(condition)) {                                                                     \
+#define ZOR_REQUIRE(condition)                                                                           \
+    do {                                                                                                 \
+        if (!(condition)) {                                                                              \
             std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                       \
-        }                                                                                       \
+            std::abort();                                                                                \
+        }                                                                                                \
     } while (false)
 
 }  // namespace zor::fuzz

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t max = kLengths[data[0] & 7];
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     Check(rest, max);
-    if ((size + data[size - 1]) % 16 == 0) Check(std::string(65536 - 4 + (data[0] >> 6), 'x') + "\r" + rest, max);
+    if ((size + data[size - 1]) % 16 == 0)
+        Check(std::string(65536 - 4 + (data[0] >> 6), 'x') + "\r" + rest, max);
     return 0;
 }

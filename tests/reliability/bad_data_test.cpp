@@ -38,7 +38,8 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 constexpr std::size_t k50MB = 50u << 20;
@@ -47,7 +48,8 @@ bool IsCatalogue(const std::string& file) { return file == "ZOR.dat"; }
 
 // The broken file, from the shipped one; nothing where the fault does not
 // apply to the kind of file; "missing" is handled by the caller.
-using Breaker = std::function<std::optional<std::string>(const std::string& file, const std::string& shipped)>;
+using Breaker =
+    std::function<std::optional<std::string>(const std::string& file, const std::string& shipped)>;
 
 struct Defect {
     const char* name;
@@ -147,8 +149,10 @@ struct Expected {
 };
 
 Expected ExpectedFor(const std::string& file, const std::string& defect) {
-    if (defect == "missing") return {2, (IsCatalogue(file) ? "OpenRecordFile(" : "OpenTextFile(") + file + ")"};
-    if (IsCatalogue(file) && (defect == "truncated" || defect == "wrong size" || defect.starts_with("lines of")))
+    if (defect == "missing")
+        return {2, (IsCatalogue(file) ? "OpenRecordFile(" : "OpenTextFile(") + file + ")"};
+    if (IsCatalogue(file) &&
+        (defect == "truncated" || defect == "wrong size" || defect.starts_with("lines of")))
         return {100, "ReadRecord(ZOR.dat)"};
     return {};
 }
@@ -187,7 +191,8 @@ std::string Outcome(int code, const std::string& report) {
 }
 
 std::string ExpectedOutcome(const Expected& e) {
-    return e.code == 0 ? "exit 0" : Outcome(e.code, "Runtime error " + std::to_string(e.code) + " at " + e.place + ".");
+    return e.code == 0 ? "exit 0"
+                       : Outcome(e.code, "Runtime error " + std::to_string(e.code) + " at " + e.place + ".");
 }
 
 std::string Lower(std::string s) {
@@ -331,14 +336,16 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
         // A text file is read a line at a time and a line keeps at most 255
         // characters; the catalogue is held whole, a record at a time. Any
         // run costs some 18 MiB, 16 of them the password hash's work memory.
-        const long fileKb = static_cast<long>(fs::exists(c.dir / c.file) ? fs::file_size(c.dir / c.file) / 1024 : 0);
+        const long fileKb =
+            static_cast<long>(fs::exists(c.dir / c.file) ? fs::file_size(c.dir / c.file) / 1024 : 0);
         constexpr long kRunKb = 24 * 1024;
         const long boundKb = IsCatalogue(c.file) ? kRunKb + 3 * fileKb : kRunKb;
         if (c.defect.starts_with("50 MB"))
-            std::printf("bad data: %s, %s: peak memory grew by %ld KiB in %.1f s\n", c.file.c_str(), c.defect.c_str(),
-                        c.script.peakGrowthKb, c.script.seconds);
+            std::printf("bad data: %s, %s: peak memory grew by %ld KiB in %.1f s\n", c.file.c_str(),
+                        c.defect.c_str(), c.script.peakGrowthKb, c.script.seconds);
         if (!testing::UnderAddressSanitizer()) {
-            EXPECT_LE(c.script.peakGrowthKb, boundKb) << "peak memory growth (KiB) of a " << fileKb << " KiB file";
+            EXPECT_LE(c.script.peakGrowthKb, boundKb)
+                << "peak memory growth (KiB) of a " << fileKb << " KiB file";
         }
     }
 }

@@ -70,7 +70,8 @@ ChildOutcome FinishChild(const Child& child, std::chrono::seconds limit) {
     char buffer[4096];
     const auto deadline = child.started + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd fd{child.fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) == 0) {
             kill(child.pid, SIGKILL);

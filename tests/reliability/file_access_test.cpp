@@ -35,7 +35,8 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The shipped catalogue's records in another order, and in code order.
@@ -47,10 +48,13 @@ Catalogues ShippedCatalogues() {
     std::vector<std::string> records;
     for (std::size_t at = 0; at < shipped.size(); at += kProcedureRecordSize)
         records.push_back(shipped.substr(at, kProcedureRecordSize));
-    auto code = [](const std::string& r) { return DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSize>(
-                                                      reinterpret_cast<const std::uint8_t*>(r.data()), kProcedureRecordSize))
-                                                      .Code.str(); };
-    std::stable_sort(records.begin(), records.end(), [&](const auto& a, const auto& b) { return code(a) < code(b); });
+    auto code = [](const std::string& r) {
+        return DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSize>(
+                                   reinterpret_cast<const std::uint8_t*>(r.data()), kProcedureRecordSize))
+            .Code.str();
+    };
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const auto& a, const auto& b) { return code(a) < code(b); });
     Catalogues c;
     for (const std::string& r : records) c.sorted += r;
     std::shuffle(records.begin(), records.end(), std::mt19937(7));
@@ -68,7 +72,8 @@ protected:
     void TearDown() override {
         // Whatever a case took away, the directory can go.
         for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         TempDirTest::TearDown();
     }
@@ -83,7 +88,8 @@ std::string RunAsOrdinaryUser(const fs::path& dir, const std::string& keys) {
                 constexpr uid_t kNobody = 65534;
                 constexpr gid_t kNogroup = 65534;
                 for (const auto& entry : fs::recursive_directory_iterator(dir))
-                    if (lchown(entry.path().c_str(), kNobody, kNogroup) != 0) return "cannot hand over a file";
+                    if (lchown(entry.path().c_str(), kNobody, kNogroup) != 0)
+                        return "cannot hand over a file";
                 if (chown(dir.c_str(), kNobody, kNogroup) != 0) return "cannot hand over the directory";
                 if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)
                     return "cannot give up root";
@@ -110,18 +116,18 @@ TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {
         const char* outcome;
     };
     const Case cases[] = {
-        {"read-only catalogue", [](const fs::path& d) { fs::permissions(d / "ZOR.dat", fs::perms::owner_read); },
-         "", "exit 5 Runtime error 5 at OpenRecordFile(ZOR.dat). (nothing drawn)"},
+        {"read-only catalogue",
+         [](const fs::path& d) { fs::permissions(d / "ZOR.dat", fs::perms::owner_read); }, "",
+         "exit 5 Runtime error 5 at OpenRecordFile(ZOR.dat). (nothing drawn)"},
         {"catalogue in a read-only directory",
-         [](const fs::path& d) {
-             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
-         },
+         [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
          "5908{Enter}o{Esc}", "exit 5 Runtime error 5 at CreateRecordFile(Zor.dat)."},
         {"unreadable facilities file",
          [](const fs::path& d) { fs::permissions(d / "arquivo.dat", fs::perms::none); }, "5908{Enter}ll",
          "exit 5 Runtime error 5 at OpenTextFile(arquivo.dat)."},
-        {"unreadable SAS table", [](const fs::path& d) { fs::permissions(d / "zorsas.dat", fs::perms::none); },
-         "5908{Enter}ts", "exit 5 Runtime error 5 at OpenTextFile(zorsas.dat)."},
+        {"unreadable SAS table",
+         [](const fs::path& d) { fs::permissions(d / "zorsas.dat", fs::perms::none); }, "5908{Enter}ts",
+         "exit 5 Runtime error 5 at OpenTextFile(zorsas.dat)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +214,8 @@ TEST_F(FileAccess, CatalogueBehindASymbolicLink) {
 // rings the bell. Every character code shows as a glyph, none as a control.
 TEST_F(FileAccess, ControlSequencesInTheDataAreCharactersOnTheScreen) {
     const std::string hostile = "\x1b[2J\x1b]0;owned\x07\x1b[?1049l";
-    WriteBytes(dir / "arquivo.dat", "Linha " + hostile + std::string(36 - 6 - hostile.size() + 7, ' ') + "42\r\n");
+    WriteBytes(dir / "arquivo.dat",
+               "Linha " + hostile + std::string(36 - 6 - hostile.size() + 7, ' ') + "42\r\n");
     ProcedureRecord r;
     r.Group = "Grupo";
     r.Function = "Funcao " + hostile;
@@ -236,7 +243,8 @@ TEST_F(FileAccess, ControlSequencesInTheDataAreCharactersOnTheScreen) {
 
     for (int code = 0; code < 256; ++code) {
         const char32_t u = Cp437ToUnicode(static_cast<std::uint8_t>(code));
-        EXPECT_TRUE(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F)) << "code " << code << " shows as a control";
+        EXPECT_TRUE(u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F))
+            << "code " << code << " shows as a control";
     }
     std::string all;
     for (int code = 0; code < 256; ++code) all.push_back(static_cast<char>(code));

@@ -35,8 +35,9 @@ public:
         HeadlessDevice::Present(cells, column, row);
     }
     static bool Holds(const ScreenCells& cells) {
-        return std::any_of(cells.begin(), cells.end(),
-                           [](const Cell& c) { return kPassword.find(static_cast<char>(c.ch)) != std::string_view::npos; });
+        return std::any_of(cells.begin(), cells.end(), [](const Cell& c) {
+            return kPassword.find(static_cast<char>(c.ch)) != std::string_view::npos;
+        });
     }
     // Reads each full slot by restoring it and saving it again, then puts
     // the screen back: the program finds everything as it left it.
@@ -78,7 +79,8 @@ TEST_F(PasswordSecurity, TypedLineIsInNoFrameNoSlotAndNoOutput) {
     ::testing::internal::CaptureStderr();
     std::string report;
     const int code = RunProgram(report);
-    const std::string out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    const std::string out =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(watching.KeysLeft(), 0u) << "the menu was shown and Fim confirmed";
     EXPECT_GT(watching.frames, 50);
@@ -110,7 +112,9 @@ TEST_F(PasswordSecurity, OnlyTheExactPasswordOpensTheMenu) {
         AttachDevice(&watching);
         ClearAllSlots();
         bool refusal = false;
-        watching.onPresent = [&](const ScreenCells&, Millis) { refusal = refusal || TextAt(32, 12, 16) == " Senha Incorreta"; };
+        watching.onPresent = [&](const ScreenCells&, Millis) {
+            refusal = refusal || TextAt(32, 12, 16) == " Senha Incorreta";
+        };
         for (char ch : c.typed) watching.Key(KeyEvent::Char(static_cast<std::uint8_t>(ch)));
         watching.Keys("{Enter}");
         std::string report;
@@ -141,7 +145,8 @@ TEST(PasswordTiming, CheckTakesAsLongHoweverMuchWasRight) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto start = std::chrono::steady_clock::now();
             const bool ok = CheckAccessPassword(lines[i]);
-            samples[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            samples[i].push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             EXPECT_EQ(ok, i == 2);
         }
     }
@@ -149,7 +154,8 @@ TEST(PasswordTiming, CheckTakesAsLongHoweverMuchWasRight) {
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
-    const double rightPrefix = median(samples[0]), wrongPrefix = median(samples[1]), right = median(samples[2]);
+    const double rightPrefix = median(samples[0]), wrongPrefix = median(samples[1]),
+                 right = median(samples[2]);
     EXPECT_GT(rightPrefix / wrongPrefix, 0.67);
     EXPECT_LT(rightPrefix / wrongPrefix, 1.5);
     EXPECT_GT(right / wrongPrefix, 0.67);

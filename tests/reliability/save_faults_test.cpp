@@ -87,14 +87,15 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewCatalogueWhole) {
                 SaveProcedureFile("Zor.dat");
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
         const std::string now = ReadFile("ZOR.dat");
-        ASSERT_TRUE(now == imageA || now == imageB) << "after kill " << round << ": a catalogue of " << now.size()
-                                                    << " bytes that is neither";
+        ASSERT_TRUE(now == imageA || now == imageB)
+            << "after kill " << round << ": a catalogue of " << now.size() << " bytes that is neither";
         (now == imageA ? sawA : sawB) += 1;
         for (const std::string& name : Others()) ASSERT_TRUE(std::regex_match(name, temporary)) << name;
     }
@@ -132,8 +133,7 @@ TEST_F(SaveFaults, ProgramsLeavingTheOmMenuAtOnceKeepTheCatalogueWhole) {
             int code = 1;
             try {
                 code = RunProgram(report);
-            } catch (...) {
-            }
+            } catch (...) {}
             _exit(code);
         }
         children.push_back(child);
@@ -142,13 +142,15 @@ TEST_F(SaveFaults, ProgramsLeavingTheOmMenuAtOnceKeepTheCatalogueWhole) {
     int running = kPrograms;
     while (running > 0) {
         const std::string now = ReadFile("ZOR.dat");
-        ASSERT_TRUE(now == sorted || now == shuffled) << "a catalogue of " << now.size() << " bytes, not whole";
+        ASSERT_TRUE(now == sorted || now == shuffled)
+            << "a catalogue of " << now.size() << " bytes, not whole";
         ++reads;
         int status = 0;
         const pid_t done = waitpid(-1, &status, WNOHANG);
         if (done > 0) {
             --running;
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a program ended with status " << status;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "a program ended with status " << status;
         }
     }
     EXPECT_EQ(ReadFile("ZOR.dat"), sorted);

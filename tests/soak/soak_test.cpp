@@ -54,7 +54,8 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The texts of one record as the loader takes them: each slot's length byte,
@@ -65,7 +66,8 @@ RecordTexts TextsOf(std::string_view image) {
     RecordTexts texts;
     for (std::size_t f = 0; f < kProcedureSlots.size(); ++f) {
         const FieldSlot& slot = kProcedureSlots[f];
-        const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(image[slot.offset]), slot.maxLength);
+        const std::size_t length =
+            std::min<std::size_t>(static_cast<std::uint8_t>(image[slot.offset]), slot.maxLength);
         texts[f] = std::string(image.substr(slot.offset + 1, length));
     }
     return texts;
@@ -89,12 +91,14 @@ std::string CatalogueProblem(const std::string& file, const std::vector<RecordTe
         return "ZOR.dat has " + std::to_string(file.size()) + " bytes, not " +
                std::to_string(expected.size() * kProcedureRecordSize);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const std::string_view image = std::string_view(file).substr(i * kProcedureRecordSize, kProcedureRecordSize);
+        const std::string_view image =
+            std::string_view(file).substr(i * kProcedureRecordSize, kProcedureRecordSize);
         for (std::size_t f = 0; f < kProcedureSlots.size(); ++f) {
             const FieldSlot& slot = kProcedureSlots[f];
             const auto length = static_cast<std::uint8_t>(image[slot.offset]);
             if (length != expected[i][f].size() || image.substr(slot.offset + 1, length) != expected[i][f])
-                return "record " + std::to_string(i + 1) + " field " + std::to_string(f + 1) + " differs from the load";
+                return "record " + std::to_string(i + 1) + " field " + std::to_string(f + 1) +
+                       " differs from the load";
         }
     }
     return {};
@@ -139,7 +143,8 @@ public:
                     // The load opens the catalogue for reading and writing, and writes nothing.
                 } else if (!IsTemporaryName(name) && stray.empty()) {
                     std::ostringstream what;
-                    what << "the program touched \"" << name << "\" (inotify mask 0x" << std::hex << e->mask << ")";
+                    what << "the program touched \"" << name << "\" (inotify mask 0x" << std::hex << e->mask
+                         << ")";
                     stray = what.str();
                 }
                 p += sizeof(inotify_event) + e->len;
@@ -173,7 +178,8 @@ void SayWhereItDied() {
                                 "\nsoak: died in seed %llu after %ld keys; replay with ZOR_SOAK_SEED=%llu\n",
                                 static_cast<unsigned long long>(g_seed.load()), g_key.load(),
                                 static_cast<unsigned long long>(g_seed.load()));
-    if (n > 0) [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, static_cast<std::size_t>(n));
+    if (n > 0) [[maybe_unused]]
+        ssize_t w = write(STDERR_FILENO, line, static_cast<std::size_t>(n));
 }
 
 void OnFatalSignal(int sig) {
@@ -323,8 +329,10 @@ std::string RunSeed(std::uint64_t seed, long keys, Totals& totals) {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
         for (const auto& [name, bytes] : original) {
-            if (!names.count(name)) failure = name + " is gone";
-            else if (name != "ZOR.dat" && ReadBytes(dir / name) != bytes) failure = name + " was changed";
+            if (!names.count(name))
+                failure = name + " is gone";
+            else if (name != "ZOR.dat" && ReadBytes(dir / name) != bytes)
+                failure = name + " was changed";
             names.erase(name);
         }
         if (failure.empty() && !names.empty()) failure = "the program left " + *names.begin() + " behind";
@@ -373,8 +381,10 @@ TEST(Soak, WholeProgramUnderRandomKeys) {
     int reached = 0;
     std::string missing;
     for (int s = 1; s < static_cast<int>(Screen::kCount); ++s) {
-        if (totals.screens[static_cast<std::size_t>(s)] > 0) ++reached;
-        else missing += std::string(" \"") + ScreenName(static_cast<Screen>(s)) + "\"";
+        if (totals.screens[static_cast<std::size_t>(s)] > 0)
+            ++reached;
+        else
+            missing += std::string(" \"") + ScreenName(static_cast<Screen>(s)) + "\"";
     }
     std::printf(
         "soak: %ld keys over %ld seeds (from %llu), %ld program runs, %ld saves checked, %d of %d screens "

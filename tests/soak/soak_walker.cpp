@@ -12,27 +12,33 @@
 namespace zor::soak {
 namespace {
 
-struct MenuItemSpec {
+struct KnownItem {
     char hotKey;
     std::string_view help;
 };
 
-struct MenuSpec {
+struct KnownMenu {
     Screen screen;
     std::string_view name;
     std::string_view title;
     int titleRow;
-    std::vector<MenuItemSpec> items;
+    std::vector<KnownItem> items;
 };
 
 // Deepest first: a submenu is told apart from the menu under it by its title.
-const std::vector<MenuSpec>& Menus() {
-    static const std::vector<MenuSpec> menus = {
-        {Screen::kAutotestMenu, "autotest", "Autoteste", 13,
+const std::vector<KnownMenu>& Menus() {
+    static const std::vector<KnownMenu> menus = {
+        {Screen::kAutotestMenu,
+         "autotest",
+         "Autoteste",
+         13,
          {{'A', "Acompanha a simulacao do Autoteste"},
           {'F', "Encontra a possivel solucao de uma falha simulada"},
           {'M', "Retorna ao menu anterior"}}},
-        {Screen::kCharacteristicsMenu, "characteristics", "Caracteristicas do Sistema", 13,
+        {Screen::kCharacteristicsMenu,
+         "characteristics",
+         "Caracteristicas do Sistema",
+         13,
          {{'T', "Mostra os limites das tabelas de facilidades."},
           {'R', "Mostra a designacao inicial dos ramais do sistema."},
           {'P', "Mostra os parametros default para as rotas."},
@@ -40,7 +46,10 @@ const std::vector<MenuSpec>& Menus() {
           {'O', "Informacoes sobre a programacao de OM por telefone."},
           {'S', "Explica as principais siglas existentes no sistema."},
           {'M', "Retorna ao Menu Principal."}}},
-        {Screen::kAdditionalInfoMenu, "additional", "Informacoes Adicionais", 12,
+        {Screen::kAdditionalInfoMenu,
+         "additional",
+         "Informacoes Adicionais",
+         12,
          {{'B', "Programando o sistema para bloquear o prefixo 900."},
           {'C', "Configuracao dos cabos de bilhetagem e tarifacao do ZOR 4870."},
           {'D', "Colocar circuitos fora de operacao."},
@@ -49,21 +58,33 @@ const std::vector<MenuSpec>& Menus() {
           {'O', "Modo de programacao de OM remotamente."},
           {'S', "Habilitacao do sistema para admitir servico noturno em grupo."},
           {'M', "Retorna ao Menu Principal."}}},
-        {Screen::kFacilitiesMenu, "facilities", "Facilidades", 8,
+        {Screen::kFacilitiesMenu,
+         "facilities",
+         "Facilidades",
+         8,
          {{'L', "Apresenta todas as facilidades e seus codigos."},
           {'C', "Procura a facilidade tendo como entrada o seu codigo."},
           {'F', "Procura a facilidade tendo como entrada sua funcao."},
           {'M', "Retorna ao menu principal."}}},
-        {Screen::kOmMenu, "om", "Operacao e Manutencao", 7,
+        {Screen::kOmMenu,
+         "om",
+         "Operacao e Manutencao",
+         7,
          {{'G', "Consulta os grupos de procedimentos de OM."},
           {'F', "Procura por um procedimento de OM dada sua funcao."},
           {'C', "Procura por um procedimento de OM dado o seu codigo."},
           {'M', "Retorna ao menu principal."}}},
-        {Screen::kFaultTestMenu, "faulttests", "Testes de Falhas", 10,
+        {Screen::kFaultTestMenu,
+         "faulttests",
+         "Testes de Falhas",
+         10,
          {{'A', "Simula o Autoteste do ZOR 4870."},
           {'S', "Simula o Teste SAS do Sistema ZOR 4870."},
           {'M', "Retorna ao menu principal."}}},
-        {Screen::kMainMenu, "main", "Menu Principal", 3,
+        {Screen::kMainMenu,
+         "main",
+         "Menu Principal",
+         3,
          {{'O', "Consulta aos procedimentos de Operacao e Manutencao do Sistema."},
           {'E', "Apresentacao da tabela de numeracao dos ramais e troncos do ZOR 4870."},
           {'L', "Consulta as facilidades do Sistema."},
@@ -76,8 +97,8 @@ const std::vector<MenuSpec>& Menus() {
     return menus;
 }
 
-const MenuSpec* MenuOf(Screen s) {
-    for (const MenuSpec& m : Menus())
+const KnownMenu* MenuOf(Screen s) {
+    for (const KnownMenu& m : Menus())
         if (m.screen == s) return &m;
     return nullptr;
 }
@@ -98,7 +119,7 @@ std::string HelpLine() { return RowText(25).substr(1); }
 bool Starts(const std::string& s, std::string_view prefix) { return std::string_view(s).starts_with(prefix); }
 
 // The menu item the help line names, 1-based, or 0.
-int SelectedItem(const MenuSpec& menu, std::string_view help) {
+int SelectedItem(const KnownMenu& menu, std::string_view help) {
     for (std::size_t i = 0; i < menu.items.size(); ++i)
         if (Trim(menu.items[i].help) == help) return static_cast<int>(i) + 1;
     return 0;
@@ -111,12 +132,37 @@ constexpr std::uint8_t kBlock = 0xDB;
 
 const char* ScreenName(Screen s) {
     static constexpr std::array<const char*, static_cast<int>(Screen::kCount)> kNames{{
-        "unknown", "password", "main menu", "fault-test menu", "O&M menu", "facilities menu", "autotest menu",
-        "characteristics menu", "additional-info menu", "group list", "procedure list", "procedure sheet",
-        "sheet help overlay", "reference panels", "O&M function prompt", "O&M code prompt", "facilities list",
-        "facilities code prompt", "facilities function prompt", "facilities search result", "SAS panel",
-        "SAS table", "autotest follow", "autotest paused", "autotest search", "autotest found",
-        "autotest not found", "about (first wait)", "about (second wait)", "ENTER pause", "exit confirmation",
+        "unknown",
+        "password",
+        "main menu",
+        "fault-test menu",
+        "O&M menu",
+        "facilities menu",
+        "autotest menu",
+        "characteristics menu",
+        "additional-info menu",
+        "group list",
+        "procedure list",
+        "procedure sheet",
+        "sheet help overlay",
+        "reference panels",
+        "O&M function prompt",
+        "O&M code prompt",
+        "facilities list",
+        "facilities code prompt",
+        "facilities function prompt",
+        "facilities search result",
+        "SAS panel",
+        "SAS table",
+        "autotest follow",
+        "autotest paused",
+        "autotest search",
+        "autotest found",
+        "autotest not found",
+        "about (first wait)",
+        "about (second wait)",
+        "ENTER pause",
+        "exit confirmation",
         "screen saver",
     }};
     return kNames[static_cast<std::size_t>(s)];
@@ -126,7 +172,7 @@ Screen ClassifyScreen() {
     if (SlotIsFull(8) && Text(24, 10, 16) == "Digite a Senha :") return Screen::kPassword;
     const std::string help = HelpLine();
     const std::string_view trimmed = Trim(help);
-    for (const MenuSpec& menu : Menus())
+    for (const KnownMenu& menu : Menus())
         if (RowText(menu.titleRow).find(menu.title) != std::string::npos && SelectedItem(menu, trimmed) != 0)
             return menu.screen;
     if (Starts(help, " <ENTER> - Proximo")) {
@@ -150,14 +196,15 @@ Screen ClassifyScreen() {
         return SlotIsFull(4) ? Screen::kSasTable : Screen::kSasPanel;
     if (Starts(help, " Utilize as teclas de funcao.   <ENTER> - Procura")) {
         if (Text(22, 17, 38) == "Sequencia nao pertencente ao AutoTeste") return Screen::kAutotestNotFound;
-        if (RowText(14).find("Significado Correspondente") != std::string::npos) return Screen::kAutotestFound;
+        if (RowText(14).find("Significado Correspondente") != std::string::npos)
+            return Screen::kAutotestFound;
         return Screen::kAutotestSearch;
     }
     if (Starts(help, " Pressione <ENTER> para provocar uma pausa"))
         return Text(62, 10, 11) == "   Pausa   " ? Screen::kAutotestPaused : Screen::kAutotestFollow;
     if (Starts(help, " Pressione algo para continuar."))
         return RowText(8).find("O software ZOR HELP") != std::string::npos ? Screen::kAboutSecondWait
-                                                                             : Screen::kAboutFirstWait;
+                                                                           : Screen::kAboutFirstWait;
     if (Starts(help, " Pressione \"S\"")) return Screen::kConfirmation;
     if (RowText(1) == std::string(80, ' ') && RowText(9).find(static_cast<char>(kBlock)) != std::string::npos)
         return Screen::kScreenSaver;
@@ -165,7 +212,10 @@ Screen ClassifyScreen() {
 }
 
 WalkerDevice::WalkerDevice(std::uint64_t seed, long keyBudget, WalkData data, WalkLimits limits)
-    : rng_(seed), budget_(keyBudget), data_(std::move(data)), limits_(limits),
+    : rng_(seed),
+      budget_(keyBudget),
+      data_(std::move(data)),
+      limits_(limits),
       trace_(std::getenv("ZOR_SOAK_TRACE") != nullptr) {}
 
 void WalkerDevice::StartRun() {
@@ -267,7 +317,8 @@ void WalkerDevice::Add(KeyEvent key, Millis delay, Mark mark, std::string item) 
 
 KeyEvent WalkerDevice::NoiseKey() {
     static constexpr std::string_view kPunctuation = "!\"#$%&'()*+,-./:=>?@[\\]^_`{|}~";
-    static constexpr std::array<std::uint8_t, 12> kFunctionKeys{{59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134}};
+    static constexpr std::array<std::uint8_t, 12> kFunctionKeys{
+        {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134}};
     static constexpr std::array<std::uint8_t, 4> kArrows{{72, 80, 75, 77}};
     static constexpr std::array<std::uint8_t, 7> kEditing{{71, 79, 73, 81, 82, 83, 15}};
     static constexpr std::array<std::uint8_t, 24> kControls{
@@ -283,7 +334,8 @@ KeyEvent WalkerDevice::NoiseKey() {
         case 3: return ch('<');
         case 4: return ch(';');
         case 5: return ch(' ');
-        case 6: return ch(kPunctuation[static_cast<std::size_t>(Below(static_cast<int>(kPunctuation.size())))]);
+        case 6:
+            return ch(kPunctuation[static_cast<std::size_t>(Below(static_cast<int>(kPunctuation.size())))]);
         case 7: return ch(13);
         case 8: return ch(27);
         case 9: return ch(8);
@@ -346,7 +398,11 @@ void WalkerDevice::PlanPassword() {
         case 2: wrong = " 5908"; break;
         case 3: wrong = "5908 "; break;
         case 4: wrong = "5908" + std::string(122 + Below(10), '8'); break;  // up to the 126 typed
-        default: wrong = "59\x87" "8"; break;
+        default:
+            wrong =
+                "59\x87"
+                "8";
+            break;
     }
     PlanText(wrong, false);
     refusedPassword_ = true;
@@ -354,7 +410,7 @@ void WalkerDevice::PlanPassword() {
 }
 
 void WalkerDevice::PlanMenu(Screen screen) {
-    const MenuSpec& menu = *MenuOf(screen);
+    const KnownMenu& menu = *MenuOf(screen);
     const int n = static_cast<int>(menu.items.size());
     const int selected = SelectedItem(menu, Trim(HelpLine()));
     auto& counts = itemCounts_[static_cast<std::size_t>(screen)];
@@ -363,7 +419,8 @@ void WalkerDevice::PlanMenu(Screen screen) {
     int target = 1 + Below(n);
     if (Chance(0.6)) {
         for (int k = 1; k <= n; ++k)
-            if (counts[static_cast<std::size_t>(k - 1)] < counts[static_cast<std::size_t>(target - 1)]) target = k;
+            if (counts[static_cast<std::size_t>(k - 1)] < counts[static_cast<std::size_t>(target - 1)])
+                target = k;
     }
     if (screen == Screen::kMainMenu && target == 8 && Chance(0.7)) target = 1 + Below(7);
     const std::string item = std::string(menu.name) + "/" + std::to_string(target);
@@ -372,7 +429,8 @@ void WalkerDevice::PlanMenu(Screen screen) {
     if (r < 0.45) {
         ++counts[static_cast<std::size_t>(target - 1)];
         const char hot = menu.items[static_cast<std::size_t>(target - 1)].hotKey;
-        Add(KeyEvent::Char(static_cast<std::uint8_t>(Chance(0.5) ? hot : hot - 'A' + 'a')), -1, Mark::kNone, item);
+        Add(KeyEvent::Char(static_cast<std::uint8_t>(Chance(0.5) ? hot : hot - 'A' + 'a')), -1, Mark::kNone,
+            item);
     } else if (r < 0.72) {
         ++counts[static_cast<std::size_t>(target - 1)];
         int down = (target - selected + n) % n;
@@ -381,8 +439,10 @@ void WalkerDevice::PlanMenu(Screen screen) {
         } else {
             for (int i = 0; i < down; ++i) Add(KeyEvent::Extended(80));
         }
-        if (Chance(0.1)) AddNoise(1);  // a key that is neither moves nor chooses, or is
-        else Add(KeyEvent::Char(13), -1, Mark::kNone, item);
+        if (Chance(0.1))
+            AddNoise(1);  // a key that is neither moves nor chooses, or is
+        else
+            Add(KeyEvent::Char(13), -1, Mark::kNone, item);
     } else if (r < 0.82) {
         Add(KeyEvent::Char(27));
     } else if (r < 0.84) {
@@ -409,7 +469,9 @@ void WalkerDevice::PlanPrompt(Screen prompt) {
         switch (prompt) {
             case Screen::kOmCodePrompt: text = Pick(data_.procedureCodes); break;
             case Screen::kOmFunctionPrompt: text = fragment(Pick(data_.procedureFunctions)); break;
-            case Screen::kFacilitiesCodePrompt: text = Pick(data_.facilityCodes).substr(0, 1 + Below(3)); break;
+            case Screen::kFacilitiesCodePrompt:
+                text = Pick(data_.facilityCodes).substr(0, 1 + Below(3));
+                break;
             default: text = fragment(Pick(data_.facilityNames)); break;
         }
     } else if (r < 0.75) {
@@ -499,8 +561,10 @@ void WalkerDevice::Plan() {
         case Screen::kEnterPause: some({{0.6, key(enter)}}); break;
         case Screen::kConfirmation: {
             static constexpr std::array<std::uint8_t, 3> kYes{{'s', 'S', 13}};
-            if (Chance(0.35)) Add(KeyEvent::Char(kYes[static_cast<std::size_t>(Below(3))]));
-            else AddNoise(1);
+            if (Chance(0.35))
+                Add(KeyEvent::Char(kYes[static_cast<std::size_t>(Below(3))]));
+            else
+                AddNoise(1);
             break;
         }
         case Screen::kUnknown: some({{0.3, key(enter)}, {0.1, key(esc)}}); break;

@@ -30,7 +30,8 @@ bool Shows(const PaneImage& pane, int column, int row, std::string_view text) {
 // An environment prefix that has the pane's shell print a line on the main
 // screen before the program starts, so that its return can be seen.
 std::string PrintFirst() {
-    return "MARK=1 sh -c " + ShellQuote("printf '%s\\n' " + std::string(kMarker) + "; exec \"$@\"") + " print-first";
+    return "MARK=1 sh -c " + ShellQuote("printf '%s\\n' " + std::string(kMarker) + "; exec \"$@\"") +
+           " print-first";
 }
 
 fs::path DataCopy(TmuxSession& tmux) {
@@ -49,7 +50,8 @@ void ExpectTerminalAsBefore(TmuxSession& tmux) {
     EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
     const PaneImage pane = tmux.Capture();
     EXPECT_TRUE(Shows(pane, 1, 1, kMarker)) << "the main screen did not come back:\n" << pane.Dump();
-    EXPECT_EQ(pane.Dump().find("ZOR HELP"), std::string::npos) << "the program's screen is left:\n" << pane.Dump();
+    EXPECT_EQ(pane.Dump().find("ZOR HELP"), std::string::npos) << "the program's screen is left:\n"
+                                                               << pane.Dump();
 }
 
 PaneImage OpenProcedureSheet(TmuxSession& tmux) {
@@ -59,7 +61,8 @@ PaneImage OpenProcedureSheet(TmuxSession& tmux) {
     tmux.WaitFor([](const PaneImage& p) { return Shows(p, 14, 3, "Menu Principal"); }, "the main menu");
     tmux.Type("oc1000");
     tmux.Keys({"Enter"});
-    return tmux.WaitFor([](const PaneImage& p) { return Shows(p, 2, 25, " <ENTER> - Proximo"); }, "the sheet");
+    return tmux.WaitFor([](const PaneImage& p) { return Shows(p, 2, 25, " <ENTER> - Proximo"); },
+                        "the sheet");
 }
 
 TEST(TerminalReliability, EndingSignalsWhileASheetIsShownGiveTheTerminalBack) {
@@ -83,7 +86,11 @@ TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
         std::string printed;
     };
     const Case cases[] = {
-        {"facilities file missing", "arquivo.dat", {"l", "l"}, 2, "Runtime error 2 at OpenTextFile(arquivo.dat)."},
+        {"facilities file missing",
+         "arquivo.dat",
+         {"l", "l"},
+         2,
+         "Runtime error 2 at OpenTextFile(arquivo.dat)."},
         {"CTRL+C in a submenu", nullptr, {"t", "C-c"}, 255, "^C"},
     };
     for (const Case& c : cases) {
@@ -92,7 +99,8 @@ TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
         const fs::path data = DataCopy(tmux);
         if (c.missing != nullptr) fs::remove(data / c.missing);
         tmux.StartProgram(data, PrintFirst());
-        tmux.WaitFor([](const PaneImage& p) { return Shows(p, 24, 10, "Digite a Senha :"); }, "the password box");
+        tmux.WaitFor([](const PaneImage& p) { return Shows(p, 24, 10, "Digite a Senha :"); },
+                     "the password box");
         tmux.Type("5908");
         tmux.Keys({"Enter"});
         tmux.WaitFor([](const PaneImage& p) { return Shows(p, 14, 3, "Menu Principal"); }, "the main menu");
@@ -120,8 +128,8 @@ TEST(TerminalReliability, ResizeToSixtyByTwentyAndBackKeepsTheMenuScreen) {
     tmux.WaitFor([](const PaneImage& p) { return p.Dump().find("60x20") != std::string::npos; },
                  "the notice asking for 80x25");
     tmux.Resize(80, 25);
-    const PaneImage after = tmux.WaitFor([](const PaneImage& p) { return Shows(p, 1, 1, kTitleBar); },
-                                         "the screen again");
+    const PaneImage after =
+        tmux.WaitFor([](const PaneImage& p) { return Shows(p, 1, 1, kTitleBar); }, "the screen again");
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
             const PaneCell& a = before.At(column, row);
@@ -161,8 +169,8 @@ TEST(TerminalReliability, ControlSequencesInTheDataShowAsGlyphs) {
     tmux.Keys({"Enter"});
     tmux.WaitFor([](const PaneImage& p) { return Shows(p, 14, 3, "Menu Principal"); }, "the main menu");
     tmux.Type("ll");
-    const PaneImage pane =
-        tmux.WaitFor([](const PaneImage& p) { return Shows(p, 12, 10, "Tela ←[2J"); }, "the list with the glyphs");
+    const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return Shows(p, 12, 10, "Tela ←[2J"); },
+                                        "the list with the glyphs");
     EXPECT_TRUE(Shows(pane, 1, 1, kTitleBar)) << "the screen was cleared:\n" << pane.Dump();
     EXPECT_TRUE(Shows(pane, 12, 10, "Tela ←[2J titulo ←]2;owned")) << pane.Row(10);
     EXPECT_TRUE(Shows(pane, 12, 11, "Sai ←[?1049l←[?25l fim")) << pane.Row(11);
