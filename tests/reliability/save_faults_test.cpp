@@ -76,22 +76,32 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewCatalogueWhole) {
     int sawA = 0, sawB = 0;
     constexpr int kKills = 150;
     for (int round = 0; round < kKills; ++round) {
+        // The child reports each finished save on a pipe; the kill comes at a
+        // random moment after the first 0-3 of them.
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(saved[0]);
             for (;;) {
                 LoadProcedureFile("ZOR.dat");
                 const bool wasA = ProcedureCount() == static_cast<int>(a.size());
                 InitProcedureList();
                 for (const ProcedureRecord& r : wasA ? b : a) InsertProcedure(r);
                 SaveProcedureFile("Zor.dat");
+                [[maybe_unused]] const ssize_t n = write(saved[1], "s", 1);
             }
         }
+        close(saved[1]);
+        char byte = 0;
+        for (int waits = round % 4; waits > 0; --waits) ASSERT_EQ(read(saved[0], &byte, 1), 1);
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(saved[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
         const std::string now = ReadFile("ZOR.dat");
         ASSERT_TRUE(now == imageA || now == imageB)
