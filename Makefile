@@ -1,10 +1,10 @@
 # ZOR HELP: the two commands a newcomer needs.
 #   make run    build the program and start it on the shipped data
 #   make test   build and run every test, then the unit tests under ASan/UBSan
-# Both first make sure the Debian packages they need are installed.
 #   make soak   the whole program under 1,200,000 random keys (SOAK_SEEDS x SOAK_KEYS);
 #               ZOR_SOAK_SEED=N make soak replays one seed
 #   make fuzz   the libFuzzer targets, FUZZ_SECONDS each (clang)
+# Each first makes sure the Debian packages it needs are installed.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
