@@ -1,14 +1,22 @@
 # ZOR HELP: the two commands a newcomer needs.
 #   make run    build the program and start it on the shipped data
 #   make test   build and run every test, then the unit tests under ASan/UBSan
-#   make soak   the whole program under 1,200,000 random keys (SOAK_SEEDS x SOAK_KEYS);
-#               ZOR_SOAK_SEED=N make soak replays one seed
-#   make fuzz   the libFuzzer targets, FUZZ_SECONDS each (clang)
-# Each first makes sure the Debian packages it needs are installed.
+# Both first make sure the Debian packages they need are installed.
+# And for the release:
+#   make install       install the programs, manual pages and shipped data
+#                      under PREFIX (default /usr/local), below DESTDIR if set
+#   make screenshots   take the pictures of docs/screens again
+# And for the reliability tests:
+#   make soak          the whole program under 1,200,000 random keys (SOAK_SEEDS x SOAK_KEYS);
+#                      ZOR_SOAK_SEED=N make soak replays one seed
+#   make fuzz          the libFuzzer targets, FUZZ_SECONDS each (clang)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_GEN  := -G Ninja
+PREFIX     ?= /usr/local
+# A PREFIX given as ~/... (a shell that leaves the tilde alone) is the home.
+INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
 .PHONY: all deps build run test test-release test-sanitized soak fuzz clean
 
@@ -34,6 +42,15 @@ test-sanitized: deps
 	@cmake --build $(ASAN_BUILD) --target zorhelp_tests zordata
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
+
+.PHONY: install screenshots
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
+
+screenshots: build
+	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
+		--list docs/screens/screens.list docs/screens >/dev/null
 
 SOAK_SEEDS   ?= 120
 SOAK_KEYS    ?= 10000

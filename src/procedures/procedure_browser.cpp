@@ -94,8 +94,8 @@ void CollectGroups(Browser& b) {
     b.groupEntries.Clear();
     b.procedureEntries.Clear();
     b.procedureCodes.Clear();
-    // A set of the names met so far: a catalogue of many groups is walked
-    // once, not once per group.
+    // The names met so far, byte for byte, so that a catalogue of many groups
+    // is still collected in one pass.
     std::unordered_set<std::string> known;
     const int count = ProcedureCount();
     for (int k = 1; k <= count; ++k) {
@@ -178,13 +178,12 @@ void SearchByCode(Browser& b) {
     SaveScreen(kActionSlot);
     WriteStatus(kCodeStatus);
     b.working.Code = AskInBox(kCodeBox, decltype(b.working.Code)::kMax);
-    // ENTER alone cancels: an empty code is not looked up.
-    if (!b.working.Code.empty()) {
-        FindProcedureByCode(b.working);
-        if (!b.working.Group.empty()) {
-            std::uint8_t key = 0;
-            ShowProcedureSheet(b.working, key);
-        }
+    // ENTER alone looks up the empty code too: it cancels unless a record
+    // has an empty code. A miss empties the working record, Group included.
+    FindProcedureByCode(b.working);
+    if (!b.working.Group.empty()) {
+        std::uint8_t key = 0;
+        ShowProcedureSheet(b.working, key);
     }
     SetForeground(15);
     SetWindow(1, 1, 80, 25);

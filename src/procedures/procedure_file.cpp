@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
@@ -8,6 +9,20 @@ namespace zor {
 namespace {
 
 constexpr std::size_t kMaxFileNameLength = 12;
+
+// The file the last load read, as found in the directory. A save under
+// another spelling of the same name replaces that file, even where the
+// directory also holds the save's own spelling.
+std::string& LoadedFileName() {
+    static std::string name;
+    return name;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 template <std::size_t N>
 void DecodeSlot(std::span<const std::uint8_t, kProcedureRecordSize> image, const FieldSlot& slot,
@@ -53,7 +68,8 @@ void LoadProcedureFile(std::string_view fileName) {
     const std::string_view name = fileName.substr(0, kMaxFileNameLength);
     InitProcedureList();
     RecordFile file;
-    OpenRecordFile(file, name, kProcedureRecordSize);
+    LoadedFileName() = ResolveFileName(name);
+    OpenRecordFile(file, LoadedFileName(), kProcedureRecordSize);
     ProcedureImage image{};
     while (!AtFileEnd(file)) {
         ReadRecord(file, image);
@@ -63,7 +79,8 @@ void LoadProcedureFile(std::string_view fileName) {
 }
 
 void SaveProcedureFile(std::string_view fileName) {
-    const std::string_view name = fileName.substr(0, kMaxFileNameLength);
+    std::string_view name = fileName.substr(0, kMaxFileNameLength);
+    if (SameNameIgnoringCase(name, LoadedFileName())) name = LoadedFileName();
     RecordFile file;
     CreateRecordFile(file, name, kProcedureRecordSize);
     const int n = ProcedureCount();

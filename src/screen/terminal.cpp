@@ -530,7 +530,9 @@ void NcursesTerminal::PollInput(Millis timeoutMs) {
     char buffer[512];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got > 0) {
-        decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), Now());
+        const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+        if (inputObserver_) inputObserver_(bytes);
+        decoder_.Feed(bytes, Now());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal went away: end the program as the break key does.
         inputLost_ = true;

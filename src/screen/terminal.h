@@ -2,8 +2,11 @@
 // ncursesw and turns the bytes the terminal sends into PC keys.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "screen/device.h"
 
@@ -19,8 +22,14 @@ public:
     // Puts the terminal back exactly as it was before Open; safe to call twice.
     virtual void Restore() = 0;
 
+    // Hands each run of bytes read from the terminal, as it came, to the
+    // observer before it is decoded: for a tool that shows what the keyboard
+    // sends. Nothing is observed while no observer is set.
+    void ObserveInput(std::function<void(std::string_view)> observer) { inputObserver_ = std::move(observer); }
+
 protected:
     TerminalDevice() = default;
+    std::function<void(std::string_view)> inputObserver_;
 };
 
 }  // namespace zor

@@ -236,6 +236,14 @@ TEST_F(Browser, CodeSearch) {
         else
             EXPECT_EQ(SheetFunction(), Padded(where, 30)) << c.keys;
     }
+
+    // ENTER alone is a look-up of the empty code: a record that has it is shown.
+    Load({Rec("", "Sem codigo", "Procedimento sem codigo"), Rec("1000", "Configuracao", "Com codigo")});
+    AttachDevice(&device);
+    ClearAllSlots();
+    RunUntilKeysRunOut("C{Enter}");
+    EXPECT_EQ(SheetFunction(), Padded("Procedimento sem codigo", 30));
+    EXPECT_EQ(TextAt(8, 6, 10), "SEM CODIGO");
 }
 
 TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {

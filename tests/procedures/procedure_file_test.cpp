@@ -86,6 +86,15 @@ TEST_F(ProcedureFile, LoadSortsAndSaveWritesInCodeOrderTiesInFileOrder) {
     EXPECT_EQ(ReadFile("ZOR.dat"), once);
 }
 
+TEST_F(ProcedureFile, SaveReplacesTheFileTheLoadReadWhateverOtherSpellingsExist) {
+    WriteFile("ZOR.dat", Images({Make("7000", "a"), Make("1000", "b")}));
+    WriteFile("Zor.dat", "another file");
+    LoadProcedureFile("ZOR.dat");
+    SaveProcedureFile("Zor.dat");
+    EXPECT_EQ(ReadFile("ZOR.dat"), Images({Make("1000", "b"), Make("7000", "a")}));
+    EXPECT_EQ(ReadFile("Zor.dat"), "another file");
+}
+
 TEST_F(ProcedureFile, EmptyFileLoadsEmptyAndSavesEmpty) {
     WriteFile("ZOR.dat", "");
     LoadProcedureFile("ZOR.dat");

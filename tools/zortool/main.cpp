@@ -1,13 +1,23 @@
 // zortool: the companion command of zorhelp. It prepares and inspects the
-// procedure file the program only reads, and makes password hashes.
+// procedure file the program only reads, makes password hashes, sets up a
+// user's working folder, takes pictures of the screens and shows what the
+// terminal sends for each key.
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalogue_commands.h"
+#include "key_viewer.h"
+#include "screenshot.h"
 #include "shell/access_password.h"
+#include "working_folder.h"
 
 namespace {
 
@@ -18,7 +28,14 @@ void Usage() {
                  "                                   file; exit status 0 only for a clean file\n"
                  "       zortool show CODE [FILE]    print one procedure as text (FILE: ZOR.dat here)\n"
                  "       zortool hash-password       read a password and print its hash for\n"
-                 "                                   ZORHELP_PASSWORD_HASH\n";
+                 "                                   ZORHELP_PASSWORD_HASH\n"
+                 "       zortool init [DIR]          copy the shipped data into a working folder\n"
+                 "                                   (DIR: ~/.local/share/zorhelp/work), keeping files there\n"
+                 "       zortool screenshot [--data DIR] SCRIPT BASE\n"
+                 "       zortool screenshot [--data DIR] --list LIST OUTDIR\n"
+                 "                                   pictures of the screens the key scripts lead to\n"
+                 "       zortool keys [SECONDS]      show what the terminal sends for each key and what\n"
+                 "                                   zorhelp reads from it\n";
 }
 
 int HashPasswordCommand() {
@@ -40,6 +57,41 @@ int HashPasswordCommand() {
     return 0;
 }
 
+int InitFolderCommand(const std::vector<std::string>& args) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::optional<std::filesystem::path> shipped = ec ? std::nullopt : zor::FindShippedData(self);
+    if (!shipped) {
+        std::cerr << "zortool: cannot find the shipped data: it is looked for in ../share/zorhelp and in data/ "
+                     "beside zortool (" << self.string() << ")\n";
+        return 1;
+    }
+    std::optional<std::filesystem::path> folder;
+    if (!args.empty()) {
+        folder = args[0];
+    } else {
+        folder = zor::DefaultWorkingFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+        if (!folder) {
+            std::cerr << "zortool: HOME is not set: name the working folder, zortool init DIR\n";
+            return 1;
+        }
+    }
+    return zor::InitCommand(*shipped, *folder, self.parent_path() / "zorhelp", std::cout, std::cerr);
+}
+
+int KeysViewerCommand(const std::vector<std::string>& args) {
+    int seconds = 60;
+    if (!args.empty()) {
+        const std::string& s = args[0];
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), seconds);
+        if (ec != std::errc{} || end != s.data() + s.size() || seconds < 1 || seconds > 3600) {
+            std::cerr << "zortool: keys: SECONDS is a number from 1 to 3600\n";
+            return 2;
+        }
+    }
+    return zor::KeysCommand(seconds, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +103,10 @@ int main(int argc, char** argv) {
     if ((n == 2 || n == 3) && args[0] == "show")
         return zor::ShowCommand(args[1], n == 3 ? args[2] : std::string(), std::cout, std::cerr);
     if (n == 1 && args[0] == "hash-password") return HashPasswordCommand();
+    if ((n == 1 || n == 2) && args[0] == "init") return InitFolderCommand({args.begin() + 1, args.end()});
+    if (n >= 1 && args[0] == "screenshot")
+        return zor::ScreenshotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if ((n == 1 || n == 2) && args[0] == "keys") return KeysViewerCommand({args.begin() + 1, args.end()});
     Usage();
     return 2;
 }

@@ -1,0 +1,30 @@
+// The working folder of a user: the program reads and rewrites its data
+// files in its current directory, so each user runs it in a folder of their
+// own, first filled from the data shipped with the program.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace zor {
+
+// The shipped data beside an executable at `executable`: ../share/zorhelp
+// when installed, ./data in a build folder; the first that holds ZOR.dat.
+std::optional<std::filesystem::path> FindShippedData(const std::filesystem::path& executable);
+
+// The default working folder: $XDG_DATA_HOME/zorhelp/work when that
+// variable holds an absolute path, otherwise $HOME/.local/share/zorhelp/work;
+// nothing without a home. It is a folder of its own, so that an install with
+// PREFIX=~/.local, whose shipped data goes to ~/.local/share/zorhelp, never
+// replaces the user's working files.
+std::optional<std::filesystem::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home);
+
+// zortool init: copies every shipped file into `folder` (made if missing)
+// unless the folder already has a file of that name in any letter case,
+// which is kept as it is; says which were copied and which kept, and how to
+// start `program` there. Returns the exit status.
+int InitCommand(const std::filesystem::path& shipped, const std::filesystem::path& folder,
+                const std::filesystem::path& program, std::ostream& out, std::ostream& err);
+
+}  // namespace zor
