@@ -155,7 +155,7 @@ TEST_F(ProcedureFile, FailedSaveKeepsTheOldFileWholeAndLeavesNoTemporary) {
         device.Keys("5908{Enter}o{Esc}");
         std::string report;
         const int exit = RunProgram(report);
-        return report == "Runtime error 101 at WriteRecord(Zor.dat)." ? exit : 1;
+        return report == "Runtime error 101 at WriteRecord(ZOR.dat)." ? exit : 1;
     });
     EXPECT_EQ(code, kDiskWriteError);
     EXPECT_EQ(ReadFile("ZOR.dat"), old);

@@ -121,7 +121,7 @@ TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {
          "exit 5 Runtime error 5 at OpenRecordFile(ZOR.dat). (nothing drawn)"},
         {"catalogue in a read-only directory",
          [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
-         "5908{Enter}o{Esc}", "exit 5 Runtime error 5 at CreateRecordFile(Zor.dat)."},
+         "5908{Enter}o{Esc}", "exit 5 Runtime error 5 at CreateRecordFile(ZOR.dat)."},
         {"unreadable facilities file",
          [](const fs::path& d) { fs::permissions(d / "arquivo.dat", fs::perms::none); }, "5908{Enter}ll",
          "exit 5 Runtime error 5 at OpenTextFile(arquivo.dat)."},
