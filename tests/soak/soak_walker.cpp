@@ -222,7 +222,6 @@ void WalkerDevice::StartRun() {
     plan_.clear();
     pending_.reset();
     atPasswordPrompt_ = true;
-    passwordTyped_ = false;
     refusedPassword_ = false;
     lastMark_ = Mark::kNone;
 }
@@ -384,7 +383,6 @@ void WalkerDevice::PlanText(const std::string& text, bool edits) {
 
 void WalkerDevice::PlanPassword() {
     atPasswordPrompt_ = false;
-    passwordTyped_ = true;
     const double r = std::uniform_real_distribution<double>(0, 1)(rng_);
     std::string wrong;
     if (r < 0.95) {
@@ -492,6 +490,8 @@ void WalkerDevice::Plan() {
     }
     if (refusedPassword_) throw WalkFailure("a refused password let the program go on");
     const Screen screen = ClassifyScreen();
+    if (lastMark_ == Mark::kPasswordEnd && screen != Screen::kMainMenu)
+        throw WalkFailure(std::string("the right password led to the ") + ScreenName(screen));
     auto some = [&](std::initializer_list<std::pair<double, std::function<void()>>> choices) {
         double r = std::uniform_real_distribution<double>(0, 1)(rng_);
         for (const auto& [p, action] : choices) {

@@ -149,7 +149,6 @@ private:
     std::optional<Planned> pending_;
     Millis pendingAt_ = 0;
     bool atPasswordPrompt_ = false;
-    bool passwordTyped_ = false;
     bool refusedPassword_ = false;
     Mark lastMark_ = Mark::kNone;
 
