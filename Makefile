@@ -8,16 +8,21 @@
 #   make screenshots   take the pictures of docs/screens again
 #   make bench         build in release mode, run the benchmarks, write bench/RESULTS.md
 #                      (a few minutes; it makes sure Google Benchmark is installed too)
+# And for the reliability tests:
+#   make soak          the whole program under 1,200,000 random keys (SOAK_SEEDS x SOAK_KEYS);
+#                      ZOR_SOAK_SEED=N make soak replays one seed
+#   make fuzz          the libFuzzer targets, FUZZ_SECONDS each (clang)
 
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-BENCH_BUILD ?= build-bench
-CMAKE_GEN  := -G Ninja
+BUILD        ?= build
+ASAN_BUILD   ?= build-asan
+BENCH_BUILD  ?= build-bench
+FUZZ_BUILD   ?= build-fuzz
+CMAKE_GEN    := -G Ninja
 PREFIX     ?= /usr/local
 # A PREFIX given as ~/... (a shell that leaves the tilde alone) is the home.
 INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
-.PHONY: all deps build run test test-release test-sanitized bench clean
+.PHONY: all deps build run test test-release test-sanitized install screenshots bench soak fuzz clean
 
 all: build
 
@@ -42,19 +47,28 @@ test-sanitized: deps
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
 
-.PHONY: install screenshots
-
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
 
 screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
 		--list docs/screens/screens.list docs/screens >/dev/null
+
 bench:
 	@tools/ensure-packages /usr/include/benchmark/benchmark.h:libbenchmark-dev
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BENCH=ON -DZOR_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) --target zorbench
 	@$(BENCH_BUILD)/bench/zorbench
 
+SOAK_SEEDS   ?= 120
+SOAK_KEYS    ?= 10000
+FUZZ_SECONDS ?= 60
+
+soak: build
+	@ZOR_SOAK_SEEDS=$(SOAK_SEEDS) ZOR_SOAK_KEYS=$(SOAK_KEYS) $(BUILD)/tests/zorhelp_tests --gtest_filter='Soak.*'
+
+fuzz: deps
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run-fuzzers
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

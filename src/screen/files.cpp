@@ -75,6 +75,21 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens a data file, which must be a regular file: a directory, a pipe or a
+// device is refused with errno 0 (a pipe would block the open, a device could
+// give endless data). Returns the descriptor, or -1 with errno set.
+int OpenDataFile(const std::string& path, int access) {
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, access) != 0) {
+        ::close(fd);
+        errno = 0;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string ResolveFileName(std::string_view name) {
@@ -122,14 +137,8 @@ void OpenTextFile(TextFile& file, std::string_view name) {
     file.fd_ = -1;
     file.name_ = std::string(name);
     const std::string path = ResolveFileName(name);
-    file.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd_ < 0) Fail(OpenErrorCode(errno), "OpenTextFile", name);
-    struct stat st {};
-    if (::fstat(file.fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(file.fd_);
-        file.fd_ = -1;
-        Fail(kAccessDenied, "OpenTextFile", name);
-    }
+    file.fd_ = OpenDataFile(path, O_RDONLY);
+    if (file.fd_ < 0) Fail(errno == 0 ? kAccessDenied : OpenErrorCode(errno), "OpenTextFile", name);
     file.buffer_.resize(kTextBufferSize);
     file.pos_ = file.end_ = 0;
     file.eof_ = false;
@@ -182,8 +191,8 @@ void OpenRecordFile(RecordFile& file, std::string_view name, std::size_t recordS
     file.name_ = std::string(name);
     file.recordSize_ = recordSize;
     const std::string path = ResolveFileName(name);
-    file.fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (file.fd_ < 0) Fail(OpenErrorCode(errno), "OpenRecordFile", name);
+    file.fd_ = OpenDataFile(path, O_RDWR);
+    if (file.fd_ < 0) Fail(errno == 0 ? kAccessDenied : OpenErrorCode(errno), "OpenRecordFile", name);
     struct stat st {};
     if (::fstat(file.fd_, &st) != 0) Fail(kAccessDenied, "OpenRecordFile", name);
     file.size_ = static_cast<std::uint64_t>(st.st_size);
@@ -207,7 +216,7 @@ void CreateRecordFile(RecordFile& file, std::string_view name, std::size_t recor
     unsigned mode = 0666U & ~static_cast<unsigned>(mask);
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0)
+        if (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)
             Fail(kAccessDenied, "CreateRecordFile", name);
         mode = st.st_mode & 07777U;
     }

@@ -9,6 +9,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/errors.h"
+#include "shell/main_menu.h"
 #include "support/console_fixture.h"
 
 namespace zor {
@@ -134,30 +135,44 @@ TEST_F(ProcedureFile, LongFileNameIsCutToTwelve) {
 }
 
 // A save that cannot be completed (here the file-size limit stands for a full
-// disk) ends with the write error and leaves the old catalogue whole.
+// disk, at a few places of the file) ends with the write error and leaves the
+// old catalogue whole and no temporary file; once there is room the next save
+// works. The whole program reports the error and ends with its number.
 TEST_F(ProcedureFile, FailedSaveKeepsTheOldFileWholeAndLeavesNoTemporary) {
     const std::string old = Images({Make("1000", "a"), Make("2000", "b")});
-    WriteFile("ZOR.dat", old);
-    LoadProcedureFile("ZOR.dat");
-    for (int i = 0; i < 10; ++i) InsertProcedure(Make("3000", "more"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{600, 600};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 0;
-        try {
-            SaveProcedureFile("Zor.dat");
-        } catch (const RunTimeError& e) {
-            code = e.Code();
+    auto inChildWithLimit = [](rlim_t bytes, auto&& action) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(action());
         }
-        ::_exit(code);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{264}, rlim_t{600}, rlim_t{3000}}) {
+        SCOPED_TRACE(limit);
+        WriteFile("ZOR.dat", old);
+        LoadProcedureFile("ZOR.dat");
+        for (int i = 0; i < 10; ++i) InsertProcedure(Make("3000", "more"));
+        EXPECT_EQ(inChildWithLimit(limit, [] { return ErrorOf([] { SaveProcedureFile("Zor.dat"); }); }),
+                  kDiskWriteError);
+        EXPECT_EQ(ReadFile("ZOR.dat"), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+        SaveProcedureFile("Zor.dat");
+        EXPECT_EQ(ReadFile("ZOR.dat").size(), 12 * kProcedureRecordSize) << "the next save, with room";
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kDiskWriteError);
+
+    WriteFile("ZOR.dat", old);
+    const int code = inChildWithLimit(300, [this] {
+        device.Keys("5908{Enter}o{Esc}");
+        std::string report;
+        const int exit = RunProgram(report);
+        return report == "Runtime error 101 at WriteRecord(ZOR.dat)." ? exit : 1;
+    });
+    EXPECT_EQ(code, kDiskWriteError);
     EXPECT_EQ(ReadFile("ZOR.dat"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
 }
