@@ -36,13 +36,6 @@ constexpr std::string_view kListLineTail = "    ";
 constexpr std::size_t kCodeColumn = 44;
 constexpr std::size_t kLastFunctionColumn = 40;
 
-// A text for row 25: padded with blanks to 78 characters (columns 2-79).
-std::string HelpLine(std::string_view text) {
-    std::string line(text);
-    if (line.size() < 78) line += Spaces(78 - static_cast<int>(line.size()));
-    return line;
-}
-
 // The characters of the line from a 1-based column, at most count of them;
 // fewer, or none, where the line ends first.
 std::string_view TextFrom(std::string_view line, std::size_t column, std::size_t count) {
@@ -87,7 +80,7 @@ void ShowResultLine(const std::string& line) {
 void RunFacilitiesSearch(std::string_view help, std::string_view prompt,
                          const std::function<void(const std::string& line, const std::string& input)>& scan) {
     SaveScreen(2);
-    WriteAt(2, 25, 0, 15, HelpLine(help));
+    WriteStatusLine(help);
     DrawShadowBox(9, 16, 61, 19, 0, 15, 0);
     SetWindow(12, 17, 60, 18);
     WriteText(prompt);
@@ -132,7 +125,7 @@ void RunFacilitiesMenu() {
 
 void ShowFacilitiesList() {
     SaveScreen(2);
-    WriteAt(2, 25, 0, 15, HelpLine(" Utilize as setas do cursor para movimentar a janela."));
+    WriteStatusLine(" Utilize as setas do cursor para movimentar a janela.");
     DrawShadowBox(9, 7, 64, 21, 0, 15, 0);
     WriteAt(12, 8, 9, 15, "Facilidade" + Spaces(31) + "Codigo");
     SetForeground(0);

@@ -23,9 +23,8 @@ void DrawPanel(const ReferenceMenu& menu) {
 }  // namespace
 
 void WriteEnterPrompt() {
-    const std::string prompt = " Pressione <ENTER> para continuar.";
     SetWindow(1, 1, 80, 25);
-    WriteAt(2, 25, 0, 15, prompt + Spaces(78 - static_cast<int>(prompt.size())));
+    WriteStatusLine(" Pressione <ENTER> para continuar.");
 }
 
 void ShowTextSections(TextScreen sections) {

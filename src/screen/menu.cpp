@@ -96,9 +96,7 @@ int RunMenu(MenuItems items, MenuHelp help, MenuHotkeys hotkeys, int entryCount,
     std::uint8_t lastKey = ' ';
     do {
         drawItemMiddle(selected, true);
-        std::string helpLine = " " + help[selected];
-        if (helpLine.size() < 78) helpLine += Spaces(78 - static_cast<int>(helpLine.size()));
-        WriteAt(2, 25, 0, 15, helpLine);
+        WriteStatusLine(" " + help[selected]);
 
         if (KeyWaiting()) {
             const std::uint8_t k1 = GetKey();

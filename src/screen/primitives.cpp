@@ -61,6 +61,12 @@ void WaitForKey(std::uint8_t ch) {
     }
 }
 
+void WriteStatusLine(std::string_view text) {
+    std::string line(text);
+    if (line.size() < 78) line += Spaces(78 - static_cast<int>(line.size()));
+    WriteAt(2, 25, 0, 15, line);
+}
+
 std::string RepeatChar(char ch, int n) {
     if (n <= 0) return {};
     return std::string(static_cast<std::size_t>(std::min<int>(n, static_cast<int>(kMaxTextLength))), ch);

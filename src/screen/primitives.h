@@ -39,6 +39,9 @@ void WriteColored(int fg, int bg, std::string_view text);
 void WriteLineColored(int fg, int bg, std::string_view text);
 std::string ReadLineColored(int fg, int bg, std::size_t declaredLength = 255, bool masked = false);
 void WaitForKey(std::uint8_t ch);
+// Row 25, the help and prompt line: the text in black on light grey from
+// column 2, padded with blanks to 78 characters (a longer text is not cut).
+void WriteStatusLine(std::string_view text);
 
 // Strings; results are cut at 255 characters.
 std::string Spaces(int n);

@@ -90,8 +90,7 @@ void EndLinesPaced(int count) {
 
 void ShowAboutScreen() {
     SaveScreen(kSlot);
-    const std::string help = " Pressione algo para continuar.";
-    WriteAt(2, 25, 0, 15, help + Spaces(78 - static_cast<int>(help.size())));
+    WriteStatusLine(" Pressione algo para continuar.");
     GrowBox(1);
     SetWindow(5, 3, 75, 19);
     SlideBannerIn();

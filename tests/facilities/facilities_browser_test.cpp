@@ -1,3 +1,4 @@
+#include "support/file_bytes.h"
 #include "facilities/facilities_browser.h"
 
 #include <gtest/gtest.h>
@@ -452,12 +453,7 @@ TEST_F(Facilities, MenuItemsOpenTheirFunctions) {
     }
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::ReadBytes;
 
 TEST(ShippedFacilitiesFile, HasTheFacilitiesLayout) {
     const std::string bytes = ReadBytes(ZOR_SOURCE_DATA_DIR "/arquivo.dat");

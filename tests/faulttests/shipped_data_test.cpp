@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+
 namespace zor {
 namespace {
 
 // The lines of a shipped file, checking that each ends in CR LF and holds
 // printable ASCII only.
 std::vector<std::string> ShippedLines(const std::string& name) {
-    std::ifstream in(std::string(ZOR_SOURCE_DATA_DIR) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
+    const std::string path = std::string(ZOR_SOURCE_DATA_DIR) + "/" + name;
+    EXPECT_TRUE(std::filesystem::exists(path)) << name;
+    const std::string data = testing::ReadBytes(path);
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < data.size()) {

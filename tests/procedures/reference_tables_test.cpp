@@ -17,6 +17,8 @@
 #include "screen/headless.h"
 #include "support/console_fixture.h"
 
+#include "support/file_bytes.h"
+
 namespace zor {
 namespace {
 
@@ -413,11 +415,8 @@ TEST_F(ReferenceTables, MissingAlarmFileIsRunTimeError2) {
 }
 
 TEST(ShippedAlarmList, IsPlainCrLfTextThatFitsThePanel) {
-    std::ifstream in(ZOR_SOURCE_DATA_DIR "/arquivo2.dat", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
+    ASSERT_TRUE(std::filesystem::exists(ZOR_SOURCE_DATA_DIR "/arquivo2.dat"));
+    const std::string data = testing::ReadBytes(ZOR_SOURCE_DATA_DIR "/arquivo2.dat");
     ASSERT_GE(data.size(), 2u);
     EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
     std::vector<std::string> lines;

@@ -19,6 +19,7 @@
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
 #include "screen/console.h"
+#include "support/file_bytes.h"
 #include "screen/files.h"
 #include "screen/headless.h"
 #include "screen/primitives.h"
@@ -30,17 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 constexpr std::size_t k50MB = 50u << 20;
 

@@ -16,6 +16,7 @@
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
 #include "screen/console.h"
+#include "support/file_bytes.h"
 #include "screen/cp437.h"
 #include "screen/headless.h"
 #include "screen/primitives.h"
@@ -27,17 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // The shipped catalogue's records in another order, and in code order.
 struct Catalogues {

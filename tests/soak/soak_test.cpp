@@ -27,6 +27,7 @@
 
 #include "procedures/procedure_record.h"
 #include "screen/console.h"
+#include "support/file_bytes.h"
 #include "screen/primitives.h"
 #include "shell/main_menu.h"
 #include "soak/soak_walker.h"
@@ -46,17 +47,8 @@ long EnvNumber(const char* name, long fallback) {
     return std::strtol(value, nullptr, 10);
 }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // The texts of one record as the loader takes them: each slot's length byte,
 // cut to the field maximum, and that many characters.

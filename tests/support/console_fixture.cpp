@@ -1,4 +1,5 @@
 #include "support/console_fixture.h"
+#include "support/file_bytes.h"
 
 #include <stdlib.h>
 
@@ -24,15 +25,9 @@ void TempDirTest::TearDown() {
 }
 
 void TempDirTest::WriteFile(std::string_view name, std::string_view bytes) {
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(dir / name, std::string(bytes));
 }
 
-std::string TempDirTest::ReadFile(std::string_view name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+std::string TempDirTest::ReadFile(std::string_view name) { return ReadBytes(dir / name); }
 
 }  // namespace zor::testing

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "screenshot.h"
 #include "shell/access_password.h"
 #include "support/console_fixture.h"
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 
 const fs::path kPictures = fs::path(ZOR_SOURCE_DATA_DIR) / ".." / "docs" / "screens";
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadWhole(const fs::path& path) { return testing::ReadBytes(path); }
 
 ScreenCells Blank() {
     ScreenCells cells{};
