@@ -38,16 +38,22 @@ void EncodeSlot(ProcedureImage& image, const FieldSlot& slot, const BoundedText<
     std::copy_n(field.str().begin(), length, image.begin() + static_cast<std::ptrdiff_t>(slot.offset + 1));
 }
 
+// Calls visit(slot, field) for the seven fields in record order.
+template <typename Record, typename Visit>
+void ForEachField(Record& r, Visit&& visit) {
+    visit(kProcedureSlots[0], r.Group);
+    visit(kProcedureSlots[1], r.Function);
+    visit(kProcedureSlots[2], r.Code);
+    visit(kProcedureSlots[3], r.Level);
+    visit(kProcedureSlots[4], r.Description);
+    visit(kProcedureSlots[5], r.Steps);
+    visit(kProcedureSlots[6], r.Notes);
+}
+
 }  // namespace
 
 void DecodeProcedureInto(std::span<const std::uint8_t, kProcedureRecordSize> image, ProcedureRecord& r) {
-    DecodeSlot(image, kProcedureSlots[0], r.Group);
-    DecodeSlot(image, kProcedureSlots[1], r.Function);
-    DecodeSlot(image, kProcedureSlots[2], r.Code);
-    DecodeSlot(image, kProcedureSlots[3], r.Level);
-    DecodeSlot(image, kProcedureSlots[4], r.Description);
-    DecodeSlot(image, kProcedureSlots[5], r.Steps);
-    DecodeSlot(image, kProcedureSlots[6], r.Notes);
+    ForEachField(r, [&](const FieldSlot& slot, auto& field) { DecodeSlot(image, slot, field); });
 }
 
 ProcedureRecord DecodeProcedure(std::span<const std::uint8_t, kProcedureRecordSize> image) {
@@ -67,13 +73,7 @@ void NormaliseProcedureImage(ProcedureImage& image) {
 
 ProcedureImage EncodeProcedure(const ProcedureRecord& r) {
     ProcedureImage image{};
-    EncodeSlot(image, kProcedureSlots[0], r.Group);
-    EncodeSlot(image, kProcedureSlots[1], r.Function);
-    EncodeSlot(image, kProcedureSlots[2], r.Code);
-    EncodeSlot(image, kProcedureSlots[3], r.Level);
-    EncodeSlot(image, kProcedureSlots[4], r.Description);
-    EncodeSlot(image, kProcedureSlots[5], r.Steps);
-    EncodeSlot(image, kProcedureSlots[6], r.Notes);
+    ForEachField(r, [&](const FieldSlot& slot, const auto& field) { EncodeSlot(image, slot, field); });
     return image;
 }
 
