@@ -135,7 +135,6 @@ void SetBackground(int c) {
 }
 
 std::uint8_t CurrentAttribute() { return S().attr; }
-void SetAttribute(std::uint8_t attr) { S().attr = attr; }
 
 void ClearWindow() {
     CheckBreak();

@@ -49,7 +49,6 @@ int CursorY();
 void SetForeground(int c);
 void SetBackground(int c);
 std::uint8_t CurrentAttribute();
-void SetAttribute(std::uint8_t attr);
 
 // Output at the cursor in the current attribute. Codes 13, 10, 8 and 7 are
 // carriage return, line feed, backspace and bell.

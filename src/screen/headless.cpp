@@ -58,10 +58,6 @@ HeadlessDevice& HeadlessDevice::Keys(std::string_view script, Millis at) {
     return *this;
 }
 
-HeadlessDevice& HeadlessDevice::KeysAfter(Millis delay, std::string_view script) {
-    return Keys(script, now_ + delay);
-}
-
 void HeadlessDevice::Present(const ScreenCells& cells, int, int) {
     ++presents_;
     lastPresented_ = cells;

@@ -31,8 +31,6 @@ public:
     // time `at` on (default: at once).
     HeadlessDevice& Keys(std::string_view script, Millis at = 0);
     HeadlessDevice& Key(KeyEvent key, Millis at = 0);
-    // Queues keys that become readable `delay` ms after the current time.
-    HeadlessDevice& KeysAfter(Millis delay, std::string_view script);
 
     std::size_t KeysLeft() const { return script_.size(); }
     int Presents() const { return presents_; }

@@ -12,11 +12,6 @@ namespace zor {
 
 inline constexpr std::size_t kMaxTextLength = 255;
 
-// Cuts s to at most n characters.
-inline std::string CutText(std::string_view s, std::size_t n = kMaxTextLength) {
-    return std::string(s.substr(0, n));
-}
-
 // A text declared to hold at most N characters: assigning a longer value keeps
 // its first N characters, silently.
 template <std::size_t N>
