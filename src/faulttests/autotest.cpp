@@ -77,7 +77,7 @@ constexpr LedPanel kFollowPanel{7, "        Sinalizacao dos Leds na PCC         
                                 "   v 2   v 3   v 4   v 5   v 6   v 7  "};
 
 constexpr std::array<PanelFrame, 1> kFollowFrames{{{56, 5, 74, 8, 15, 1}}};
-constexpr std::array<PanelText, 2> kFollowTexts{{
+constexpr std::array<PlacedText, 2> kFollowTexts{{
     {57, 6, 15, 1, "<ESC>   - Aborta"},
     {57, 7, 15, 1, "<ENTER> - Pausa"},
 }};
@@ -120,7 +120,7 @@ constexpr std::string_view kNotFound = "Sequencia nao pertencente ao AutoTeste";
 constexpr LedPanel kSearchPanel{3, "        Sinalizacao dos Leds da PCC         ", kLedLabels};
 
 constexpr std::array<PanelFrame, 1> kSearchFrames{{{52, 5, 74, 9, 15, 1}}};
-constexpr std::array<PanelText, 3> kSearchTexts{{
+constexpr std::array<PlacedText, 3> kSearchTexts{{
     {53, 6, 15, 1, " F1 - v2     F4 - v5"},
     {53, 7, 15, 1, " F2 - v3     F5 - v6"},
     {53, 8, 15, 1, " F3 - v4     F6 - v7"},

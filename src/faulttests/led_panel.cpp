@@ -46,9 +46,9 @@ void GrowPanelBox(Millis stepPause) {
     }
 }
 
-void DrawPanelLayout(std::span<const PanelFrame> frames, std::span<const PanelText> texts) {
+void DrawPanelLayout(std::span<const PanelFrame> frames, std::span<const PlacedText> texts) {
     for (const PanelFrame& f : frames) DrawFrame(f.x1, f.y1, f.x2, f.y2, f.fg, f.bg);
-    for (const PanelText& t : texts) WriteAt(t.x, t.y, t.fg, t.bg, t.text);
+    WritePlacedTexts(texts);
 }
 
 std::string LineColumns(std::string_view line, int first, int count) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "screen/device.h"
+#include "screen/primitives.h"
 
 namespace zor {
 
@@ -62,11 +63,7 @@ void GrowPanelBox(Millis stepPause);
 struct PanelFrame {
     int x1, y1, x2, y2, fg, bg;
 };
-struct PanelText {
-    int x, y, fg, bg;
-    std::string_view text;
-};
-void DrawPanelLayout(std::span<const PanelFrame> frames, std::span<const PanelText> texts);
+void DrawPanelLayout(std::span<const PanelFrame> frames, std::span<const PlacedText> texts);
 
 // The `count` characters of `line` from column `first` (1-based); fewer when
 // the line is shorter, none when it ends before `first`.

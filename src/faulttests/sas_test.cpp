@@ -37,7 +37,7 @@ constexpr std::array<PanelFrame, 3> kSasFrames{{
     {50, 15, 71, 18, 15, 1},  // ENTER and ESC
 }};
 
-constexpr std::array<PanelText, 7> kSasTexts{{
+constexpr std::array<PlacedText, 7> kSasTexts{{
     {60, 6, 15, 0, "F1 : v2"},
     {60, 7, 15, 0, "F2 : v3"},
     {60, 8, 15, 0, "F3 : v4"},

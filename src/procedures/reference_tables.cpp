@@ -61,11 +61,6 @@ struct TextPanel {
     Lines lines;
 };
 
-struct PlacedText {
-    int x, y, fg;
-    std::string_view text;
-};
-
 // A shadowed box and the texts placed in it.
 struct TextBox {
     Rect box;
@@ -404,25 +399,25 @@ constexpr Step kSet12[] = {
 
 // Set 13: service conditions and the abbreviations they use.
 constexpr PlacedText kServiceConditions[] = {
-    {6, 5, kBlue, "     Condicao de Servico"},
-    {6, 7, kLightBlue, "Y          Descricao"},
-    {6, 9, kBlack, "0  INS  NABL   LIVRE    NBBLI"},
-    {6, 10, kBlack, "1  INS  NABL  OCUPADO   NBBLI"},
-    {6, 11, kBlack, "2  INS   ABL   LIVRE    NBBLI"},
-    {6, 12, kBlack, "3  INS   ABL  OCUPADO   NBBLI"},
-    {6, 13, kBlack, "4  OUT  NABL   LIVRE    NBBLI"},
-    {6, 14, kBlack, "5  OUT   ABL   LIVRE    NBBLI"},
-    {6, 15, kBlack, "6  OUT   ABL   LIVRE    NBBLI"},
-    {6, 16, kBlack, "7  OUT   ABL  OCUPADO   NBBLI"},
-    {6, 17, kBlack, "8  NIN"},
-    {6, 18, kBlack, "1X BBL"},
+    {6, 5, kBlue, kLightGrey, "     Condicao de Servico"},
+    {6, 7, kLightBlue, kLightGrey, "Y          Descricao"},
+    {6, 9, kBlack, kLightGrey, "0  INS  NABL   LIVRE    NBBLI"},
+    {6, 10, kBlack, kLightGrey, "1  INS  NABL  OCUPADO   NBBLI"},
+    {6, 11, kBlack, kLightGrey, "2  INS   ABL   LIVRE    NBBLI"},
+    {6, 12, kBlack, kLightGrey, "3  INS   ABL  OCUPADO   NBBLI"},
+    {6, 13, kBlack, kLightGrey, "4  OUT  NABL   LIVRE    NBBLI"},
+    {6, 14, kBlack, kLightGrey, "5  OUT   ABL   LIVRE    NBBLI"},
+    {6, 15, kBlack, kLightGrey, "6  OUT   ABL   LIVRE    NBBLI"},
+    {6, 16, kBlack, kLightGrey, "7  OUT   ABL  OCUPADO   NBBLI"},
+    {6, 17, kBlack, kLightGrey, "8  NIN"},
+    {6, 18, kBlack, kLightGrey, "1X BBL"},
 };
 constexpr PlacedText kConditionAbbreviations[] = {
-    {42, 5, kBlack, "INS : Em Servico"},
-    {42, 6, kBlack, "OUT : Fora de Servico"},
-    {42, 7, kBlack, "ABL : Automaticamente Bloqueado"},
-    {42, 8, kBlack, "NIN : Nao Instalado"},
-    {42, 9, kBlack, "BBL : Bloqueado p/ Tras"},
+    {42, 5, kBlack, kLightGrey, "INS : Em Servico"},
+    {42, 6, kBlack, kLightGrey, "OUT : Fora de Servico"},
+    {42, 7, kBlack, kLightGrey, "ABL : Automaticamente Bloqueado"},
+    {42, 8, kBlack, kLightGrey, "NIN : Nao Instalado"},
+    {42, 9, kBlack, kLightGrey, "BBL : Bloqueado p/ Tras"},
 };
 constexpr Step kSet13[] = {
     TextBox{{5, 4, 35, 19}, kServiceConditions},
@@ -477,7 +472,7 @@ void Run(const TextPanel& panel) {
 void Run(const TextBox& box) {
     const Rect& b = box.box;
     DrawShadowBox(b.x1, b.y1, b.x2, b.y2, kBlack, kLightGrey, kBlack);
-    for (const PlacedText& t : box.texts) WriteAt(t.x, t.y, t.fg, kLightGrey, t.text);
+    WritePlacedTexts(box.texts);
 }
 
 // Each line of the file as it is, with a line end; lines past the window's

@@ -41,8 +41,4 @@ void WriteScreenLines(std::span<const ScreenLine> lines, Millis typingPause) {
     }
 }
 
-void WritePlacedTexts(std::span<const PlacedText> texts) {
-    for (const PlacedText& t : texts) WriteAt(t.x, t.y, t.fg, t.bg, Utf8ToCp437(t.text));
-}
-
 }  // namespace zor

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "screen/device.h"
+#include "screen/primitives.h"
 
 namespace zor {
 
@@ -33,15 +34,5 @@ struct ScreenLine {
 // line's first line end is an empty WriteLineColored.
 void WriteScreenLines(std::span<const ScreenLine> lines, Millis typingPause = 0);
 
-// A text written at a position of the active window with WriteAt.
-struct PlacedText {
-    int x;
-    int y;
-    int fg;
-    int bg;
-    std::string_view text;
-};
-
-void WritePlacedTexts(std::span<const PlacedText> texts);
 
 }  // namespace zor

@@ -56,6 +56,10 @@ std::string ReadLineColored(int fg, int bg, std::size_t declaredLength, bool mas
     return line;
 }
 
+void WritePlacedTexts(std::span<const PlacedText> texts) {
+    for (const PlacedText& t : texts) WriteAt(t.x, t.y, t.fg, t.bg, t.text);
+}
+
 void WaitForKey(std::uint8_t ch) {
     while (GetKey() != ch) {
     }

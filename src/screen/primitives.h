@@ -43,6 +43,18 @@ void WaitForKey(std::uint8_t ch);
 // column 2, padded with blanks to 78 characters (a longer text is not cut).
 void WriteStatusLine(std::string_view text);
 
+// A text written at a position of the active window, in its colours: fixed
+// parts of screens kept as tables.
+struct PlacedText {
+    int x;
+    int y;
+    int fg;
+    int bg;
+    std::string_view text;
+};
+// WriteAt of each text, in table order.
+void WritePlacedTexts(std::span<const PlacedText> texts);
+
 // Strings; results are cut at 255 characters.
 std::string Spaces(int n);
 std::string RepeatChar(char ch, int n);
