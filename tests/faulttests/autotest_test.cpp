@@ -100,23 +100,14 @@ TEST_F(AutotestTest, FollowDrawsItsScreen) {
     FollowAutotest(leds);
     EXPECT_EQ(CellAt(4, 3).ch, 0xDA);
     EXPECT_EQ(CellAt(76, 21).ch, 0xD9);
-    struct Text {
-        int x, y;
-        std::string_view text;
-        std::uint8_t attr;
-    };
-    const Text texts[] = {
+    ExpectTexts({
         {2, 25, " Pressione <ENTER> para provocar uma pausa ou <ESC> para interromper.         ", Attr(0, 15)},
         {26, 3, " Acompanhamento do Autoteste ", Attr(15, 0)},
         {8, 6, "        Sinalizacao dos Leds na PCC         ", Attr(15, 1)},
         {8, 8, "   v 2   v 3   v 4   v 5   v 6   v 7  ", Attr(15, 0)},
         {57, 6, "<ESC>   - Aborta", Attr(15, 1)},
         {57, 7, "<ENTER> - Pausa", Attr(15, 1)},
-    };
-    for (const Text& t : texts) {
-        EXPECT_EQ(TextAt(t.x, t.y, static_cast<int>(t.text.size())), t.text);
-        EXPECT_TRUE(RunHasAttr(t.x, t.y, static_cast<int>(t.text.size()), t.attr)) << t.text;
-    }
+    });
     const std::pair<int, int> corners[] = {{7, 5}, {7, 12}, {56, 5}};
     for (auto [x, y] : corners) EXPECT_EQ(CellAt(x, y).ch, 0xDA) << x << "," << y;
     EXPECT_EQ(CellAt(73, 20).ch, 0xD9);
@@ -202,12 +193,7 @@ TEST_F(AutotestTest, SearchDrawsItsScreenWithoutWaiting) {
     EXPECT_EQ(CellAt(2, 3).ch, 0xDA);
     EXPECT_EQ(CellAt(77, 22).ch, 0xD9);
     EXPECT_EQ(CellAt(78, 23).ch, 0xDB);
-    struct Text {
-        int x, y;
-        std::string_view text;
-        std::uint8_t attr;
-    };
-    const Text texts[] = {
+    ExpectTexts({
         {2, 25, " Utilize as teclas de funcao.   <ENTER> - Procura     <ESC> - Cancela         ", Attr(0, 15)},
         {25, 3, " Autoteste - Procura por Falha ", Attr(15, 0)},
         {4, 6, "        Sinalizacao dos Leds da PCC         ", Attr(15, 1)},
@@ -215,11 +201,7 @@ TEST_F(AutotestTest, SearchDrawsItsScreenWithoutWaiting) {
         {53, 6, " F1 - v2     F4 - v5", Attr(15, 1)},
         {53, 7, " F2 - v3     F5 - v6", Attr(15, 1)},
         {53, 8, " F3 - v4     F6 - v7", Attr(15, 1)},
-    };
-    for (const Text& t : texts) {
-        EXPECT_EQ(TextAt(t.x, t.y, static_cast<int>(t.text.size())), t.text);
-        EXPECT_TRUE(RunHasAttr(t.x, t.y, static_cast<int>(t.text.size()), t.attr)) << t.text;
-    }
+    });
     EXPECT_EQ(CellAt(3, 5).ch, 0xDA);
     EXPECT_EQ(CellAt(49, 11).ch, 0xD9);
     EXPECT_EQ(CellAt(52, 5).attr, Attr(15, 1));

@@ -55,12 +55,7 @@ TEST_F(SasTest, DrawsThePanelAfterTheGrowingBox) {
     EXPECT_EQ(CellAt(76, 21).ch, 0xD9);
     EXPECT_EQ(CellAt(77, 22).ch, 0xDB);
     EXPECT_EQ(TextAt(1, 2, 80), std::string(80, ' '));
-    struct Text {
-        int x, y;
-        std::string_view text;
-        std::uint8_t attr;
-    };
-    const Text texts[] = {
+    ExpectTexts({
         {2, 25, " Utilize as teclas de funcao.   <ENTER> - Tabela      <ESC> - Cancela         ", Attr(0, 15)},
         {29, 3, " Teste de Falhas - SAS ", Attr(15, 0)},
         {9, 6, "        Sinalizacao dos Leds da PCC         ", Attr(15, 1)},
@@ -69,11 +64,7 @@ TEST_F(SasTest, DrawsThePanelAfterTheGrowingBox) {
         {60, 10, "F5 : v6", Attr(15, 0)},
         {52, 16, "<ENTER> - Tabela", Attr(15, 1)},
         {52, 17, "<ESC>   - Retorna", Attr(15, 1)},
-    };
-    for (const Text& t : texts) {
-        EXPECT_EQ(TextAt(t.x, t.y, static_cast<int>(t.text.size())), t.text);
-        EXPECT_TRUE(RunHasAttr(t.x, t.y, static_cast<int>(t.text.size()), t.attr)) << t.text;
-    }
+    });
     struct Corner {
         int x, y;
         std::uint8_t attr;

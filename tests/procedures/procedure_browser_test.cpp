@@ -76,6 +76,19 @@ protected:
         s.resize(n, ' ');
         return s;
     }
+    // Runs a fresh browser with the keys and checks where it waits: "submenu",
+    // "groups" (the group list), or the function shown on the sheet.
+    void ExpectWaitingAt(const std::string& keys, const std::string& where) {
+        AttachDevice(&device);
+        ClearAllSlots();
+        RunUntilKeysRunOut(keys);
+        if (where == "submenu")
+            EXPECT_TRUE(OnSubmenu()) << keys;
+        else if (where == "groups")
+            EXPECT_EQ(TextAt(2, 25, 78), kGroupStatus) << keys;
+        else
+            EXPECT_EQ(SheetFunction(), Padded(where, 30)) << keys;
+    }
 };
 
 TEST_F(Browser, SubmenuStandsWhereItShould) {
@@ -129,18 +142,7 @@ TEST_F(Browser, GroupBrowserPaths) {
         {"G{Enter}{Enter}{Enter}", "submenu"},                     // ENTER on the sheet
         {"G{Enter}{Enter}{Esc}{Up}{Enter}{Up}{Enter}", "Bloquear circuito"},
     };
-    for (const Case& c : cases) {
-        AttachDevice(&device);
-        ClearAllSlots();
-        RunUntilKeysRunOut(c.keys);
-        const std::string where = c.where;
-        if (where == "submenu")
-            EXPECT_TRUE(OnSubmenu()) << c.keys;
-        else if (where == "groups")
-            EXPECT_EQ(TextAt(2, 25, 78), kGroupStatus) << c.keys;
-        else
-            EXPECT_EQ(SheetFunction(), Padded(where, 30)) << c.keys;
-    }
+    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
 }
 
 TEST_F(Browser, AnEqualCodeShowsTheFirstRecordWithIt) {
@@ -191,16 +193,7 @@ TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
         {"Fnada disso{Enter}", "submenu"},
         {"F{Enter}", "submenu"},
     };
-    for (const Case& c : cases) {
-        AttachDevice(&device);
-        ClearAllSlots();
-        RunUntilKeysRunOut(c.keys);
-        const std::string where = c.where;
-        if (where == "submenu")
-            EXPECT_TRUE(OnSubmenu()) << c.keys;
-        else
-            EXPECT_EQ(SheetFunction(), Padded(where, 30)) << c.keys;
-    }
+    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
 }
 
 TEST_F(Browser, CodeSearch) {
@@ -226,16 +219,7 @@ TEST_F(Browser, CodeSearch) {
         {"C700{Enter}", "submenu"},  // no prefix matching
         {"C{Enter}", "submenu"},
     };
-    for (const Case& c : cases) {
-        AttachDevice(&device);
-        ClearAllSlots();
-        RunUntilKeysRunOut(c.keys);
-        const std::string where = c.where;
-        if (where == "submenu")
-            EXPECT_TRUE(OnSubmenu()) << c.keys;
-        else
-            EXPECT_EQ(SheetFunction(), Padded(where, 30)) << c.keys;
-    }
+    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
 
     // ENTER alone is a look-up of the empty code: a record that has it is shown.
     Load({Rec("", "Sem codigo", "Procedimento sem codigo"), Rec("1000", "Configuracao", "Com codigo")});

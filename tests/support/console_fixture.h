@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,19 @@ protected:
         for (int c = column; c < column + length; ++c)
             if (AttributeAt(c, row) != attr) return false;
         return true;
+    }
+
+    // A text expected at a screen position, every cell in one attribute.
+    struct ExpectedText {
+        int x, y;
+        std::string_view text;
+        std::uint8_t attr;
+    };
+    static void ExpectTexts(std::initializer_list<ExpectedText> texts) {
+        for (const ExpectedText& t : texts) {
+            EXPECT_EQ(TextAt(t.x, t.y, static_cast<int>(t.text.size())), t.text);
+            EXPECT_TRUE(RunHasAttr(t.x, t.y, static_cast<int>(t.text.size()), t.attr)) << t.text;
+        }
     }
 
     HeadlessDevice device;
