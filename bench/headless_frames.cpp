@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "screen/console.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "shell/main_menu.h"
 
 namespace zor::bench {

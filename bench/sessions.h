@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor::bench {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor::bench {
 

@@ -16,7 +16,7 @@
 #include "headless_frames.h"
 #include "pty_session.h"
 #include "screen/console.h"
-#include "screen/terminal.h"
+#include "device/terminal.h"
 #include "sessions.h"
 #include "workspace.h"
 

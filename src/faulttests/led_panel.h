@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/device.h"
+#include "device/device.h"
 #include "screen/primitives.h"
 
 namespace zor {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/console.h"
-#include "screen/cp437.h"
+#include "device/cp437.h"
 #include "screen/primitives.h"
 
 namespace zor {

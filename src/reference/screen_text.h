@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "screen/device.h"
+#include "device/device.h"
 #include "screen/primitives.h"
 
 namespace zor {

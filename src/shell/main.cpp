@@ -8,7 +8,7 @@
 #include <string>
 
 #include "screen/console.h"
-#include "screen/terminal.h"
+#include "device/terminal.h"
 #include "shell/access_password.h"
 #include "shell/main_menu.h"
 

@@ -14,7 +14,7 @@
 
 #include "screen/console.h"
 #include "screen/errors.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "screen/primitives.h"
 #include "support/console_fixture.h"
 

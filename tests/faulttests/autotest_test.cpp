@@ -7,7 +7,7 @@
 
 #include "faulttests/led_screen.h"
 #include "screen/errors.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 
 namespace zor {
 namespace {

@@ -5,7 +5,7 @@
 #include "faulttests/sas_test.h"
 #include "faulttests/led_screen.h"
 #include "screen/errors.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 
 namespace zor {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "screen/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace {
 

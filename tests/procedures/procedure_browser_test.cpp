@@ -8,7 +8,7 @@
 
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "support/console_fixture.h"
 
 namespace zor {

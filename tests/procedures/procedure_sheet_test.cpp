@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "support/console_fixture.h"
 
 namespace zor {

@@ -14,7 +14,7 @@
 
 #include "procedures/procedure_sheet.h"
 #include "screen/errors.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "support/console_fixture.h"
 
 #include "support/file_bytes.h"

@@ -21,7 +21,7 @@
 #include "screen/console.h"
 #include "support/file_bytes.h"
 #include "screen/files.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/main_menu.h"
 #include "soak/soak_walker.h"

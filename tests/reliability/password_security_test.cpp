@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
 #include "shell/main_menu.h"

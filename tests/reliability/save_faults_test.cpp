@@ -17,7 +17,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/console.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/main_menu.h"
 #include "support/console_fixture.h"

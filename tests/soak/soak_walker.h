@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor::soak {
 

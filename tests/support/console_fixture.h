@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "screen/console.h"
-#include "screen/headless.h"
+#include "device/headless.h"
 #include "screen/primitives.h"
 
 namespace zor::testing {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "key_viewer.h"
-#include "screen/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace zor {
 namespace {

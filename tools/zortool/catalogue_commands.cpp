@@ -13,7 +13,7 @@
 #include "procedures/procedure_record.h"
 #include "procedures/procedure_sheet.h"
 #include "procedures/reference_sets.h"
-#include "screen/cp437.h"
+#include "device/cp437.h"
 #include "screen/files.h"
 #include "screen/primitives.h"
 

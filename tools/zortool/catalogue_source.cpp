@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screen/cp437.h"
+#include "device/cp437.h"
 
 namespace zor {
 namespace {

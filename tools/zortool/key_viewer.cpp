@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/cp437.h"
-#include "screen/key_decoder.h"
+#include "device/cp437.h"
+#include "device/key_decoder.h"
 #include "screen/primitives.h"
-#include "screen/terminal.h"
+#include "device/terminal.h"
 
 namespace zor {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor {
 

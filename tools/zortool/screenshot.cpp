@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "screen/console.h"
-#include "screen/cp437.h"
-#include "screen/headless.h"
+#include "device/cp437.h"
+#include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
 #include "shell/main_menu.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor {
 

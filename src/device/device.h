@@ -23,17 +23,35 @@ struct Cell {
 // Row-major, row 1 first: cells[(row - 1) * 80 + (col - 1)].
 using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
 
+// What the mouse did, when a KeyEvent is a mouse report rather than a key.
+enum class MouseAction : std::uint8_t { None, Press, WheelUp, WheelDown };
+
 // One key as the PC keyboard delivers it: an ordinary character (ch != 0), or
-// an extended key (ch == 0) with its scan code; or the break key.
+// an extended key (ch == 0) with its scan code; or the break key. Or a mouse
+// report: a left-button press or a wheel turn at a screen cell (1-based,
+// column 1-80, row 1-25), which the console turns into the keys it stands for
+// and never hands to a screen as such.
 struct KeyEvent {
     std::uint8_t ch = 0;
     std::uint8_t scan = 0;
     bool isBreak = false;
+    MouseAction mouse = MouseAction::None;
+    std::uint8_t column = 0;
+    std::uint8_t row = 0;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+
+    bool IsMouse() const { return mouse != MouseAction::None; }
 
     static KeyEvent Char(std::uint8_t c) { return {c, 0, false}; }
     static KeyEvent Extended(std::uint8_t s) { return {0, s, false}; }
     static KeyEvent Break() { return {0, 0, true}; }
+    static KeyEvent Click(int column, int row) { return Mouse(MouseAction::Press, column, row); }
+    static KeyEvent Wheel(bool up, int column, int row) {
+        return Mouse(up ? MouseAction::WheelUp : MouseAction::WheelDown, column, row);
+    }
+    static KeyEvent Mouse(MouseAction action, int column, int row) {
+        return {0, 0, false, action, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)};
+    }
 };
 
 // Milliseconds on the device's clock.

@@ -1,10 +1,10 @@
-#include "screen/key_decoder.h"
+#include "device/key_decoder.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "screen/cp437.h"
+#include "device/cp437.h"
 
 namespace zor {
 namespace {

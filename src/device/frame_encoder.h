@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor {
 

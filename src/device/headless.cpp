@@ -1,4 +1,4 @@
-#include "screen/headless.h"
+#include "device/headless.h"
 
 #include <algorithm>
 #include <array>

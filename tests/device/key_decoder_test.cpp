@@ -1,4 +1,4 @@
-#include "screen/key_decoder.h"
+#include "device/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/headless.h"
+#include "device/headless.h"
 
 namespace zor {
 namespace {

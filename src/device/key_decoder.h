@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/device.h"
+#include "device/device.h"
 
 namespace zor {
 

@@ -1,11 +1,11 @@
 // The terminal device on ncursesw. ncurses takes over the terminal, knows its
 // capabilities and draws the size notice; the frames themselves are encoded
-// here (screen/frame_encoder.h), which sends only what changed and keeps the
+// here (device/frame_encoder.h), which sends only what changed and keeps the
 // colours and the cursor from one frame to the next. ncurses writes in many
 // small pieces, so it writes into a pipe, and each frame goes to the terminal
 // in one write. Input is read from the terminal as raw bytes and decoded
 // here, so that the break key arrives as a byte and the ESC timeout is ours.
-#include "screen/terminal.h"
+#include "device/terminal.h"
 
 #include <curses.h>
 #include <errno.h>
@@ -30,9 +30,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/cp437.h"
-#include "screen/frame_encoder.h"
-#include "screen/key_decoder.h"
+#include "device/cp437.h"
+#include "device/frame_encoder.h"
+#include "device/key_decoder.h"
 
 namespace zor {
 namespace {
