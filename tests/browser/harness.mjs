@@ -166,7 +166,10 @@ function readTerminalInPage() {
     rows.push(cells);
   }
   const theme = t.options.theme ?? {};
-  return { cols: t.cols, rows: t.rows, cells: rows, foreground: theme.foreground, background: theme.background };
+  return {
+    cols: t.cols, rows: t.rows, cells: rows, cursor: [b.cursorX, b.cursorY],
+    foreground: theme.foreground, background: theme.background,
+  };
 }
 
 // The screen in the page, colours resolved to #rrggbb by the palette above
@@ -181,7 +184,9 @@ export async function readScreen(page) {
     return v;
   };
   const cells = raw.cells.map((row) => row.map((c) => ({ ch: c.ch, fg: hex(c.fg, true), bg: hex(c.bg, false) })));
-  return { cols: raw.cols, rows: raw.rows, cells, text: cells.map((row) => row.map((c) => c.ch).join('')) };
+  return {
+    cols: raw.cols, rows: raw.rows, cells, cursor: raw.cursor, text: cells.map((row) => row.map((c) => c.ch).join('')),
+  };
 }
 
 // The rows where the screen's text differs from the picture's, blinking
@@ -198,8 +203,9 @@ export function textDifferences(screen, picture) {
   return out;
 }
 
-// Cells whose colours differ from the picture's: the background of every
-// cell, the foreground of every cell that shows a glyph; blinking cells left out.
+// Cells whose colours differ from the picture's, in what shows of them: the
+// background of every cell but a full block, the foreground of every cell
+// but a blank; blinking cells left out.
 export function colourDifferences(screen, picture) {
   const out = [];
   for (let y = 0; y < ROWS; ++y)
@@ -207,7 +213,7 @@ export function colourDifferences(screen, picture) {
       const want = picture.cells[y][x];
       if (want.blink) continue;
       const got = screen.cells[y][x];
-      if (got.bg !== want.bg) out.push(`(${x + 1},${y + 1}) '${want.ch}' background ${got.bg}, picture ${want.bg}`);
+      if (want.ch !== '█' && got.bg !== want.bg) out.push(`(${x + 1},${y + 1}) '${want.ch}' background ${got.bg}, picture ${want.bg}`);
       if (want.ch !== ' ' && got.fg !== want.fg)
         out.push(`(${x + 1},${y + 1}) '${want.ch}' foreground ${got.fg}, picture ${want.fg}`);
     }
@@ -293,14 +299,16 @@ function channelDistance(a, b) {
 }
 
 // Cells whose drawn colour differs from the picture: the background of
-// blank cells and the foreground of full blocks, sampled at their centres.
+// blank cells and the foreground of full blocks, sampled at their centres;
+// the cursor's cell (the program shows the cursor, the picture does not) left out.
 export async function pixelDifferences(page, picture, tolerance = 8) {
+  const [cursorX, cursorY] = (await readScreen(page)).cursor;
   const cells = [];
   const expected = [];
   for (let y = 0; y < ROWS; ++y)
     for (let x = 0; x < COLS; ++x) {
       const c = picture.cells[y][x];
-      if (c.blink) continue;
+      if (c.blink || (x === cursorX && y === cursorY)) continue;
       if (c.ch === ' ') { cells.push([x, y]); expected.push(c.bg); }
       if (c.ch === '█') { cells.push([x, y]); expected.push(c.fg); }
     }

@@ -118,13 +118,14 @@ function cellOf(p, text) {
 // 80x25, never reflowed, the whole screen inside the viewport, centred
 // across it, using most of the room; the key bar, when shown, beside it.
 async function expectFit(page, label) {
+  // The layout once it has settled: the same on two readings in a row.
+  let last = '';
   const l = await waitFor(async () => {
     const now = await layout(page);
-    return now.screen.width > 0 && now.screen.right <= now.viewport.width + 0.5 &&
-      now.screen.bottom <= now.viewport.height + 0.5 ? now : null;
-  }, `${label}: the screen inside the viewport`).catch(async (e) => {
-    throw new Error(`${e.message}: ${JSON.stringify(await layout(page))}`);
-  });
+    const same = JSON.stringify(now) === last;
+    last = JSON.stringify(now);
+    return same ? now : null;
+  }, `${label}: the layout to settle`);
   const detail = `${label}: ${JSON.stringify(l)}`;
   assert.equal(l.cols, COLS, detail);
   assert.equal(l.rows, ROWS, detail);
