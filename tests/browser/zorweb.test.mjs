@@ -150,6 +150,7 @@ async function rotate(page, device, name) {
   for (const [w, h, orientation] of [[height, width, 'turned'], [width, height, 'upright']]) {
     await page.setViewportSize({ width: w, height: h });
     await expectFit(page, `${device.name} ${orientation} (${w}x${h})`);
+    await page.screenshot({ path: join(paths.output, `${device.name}-${name}-${orientation}.png`) });
     const screen = await readScreen(page);
     assert.deepEqual(textDifferences(screen, picture(name)), [], `${device.name} ${orientation}: the screen kept`);
   }
