@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  colourDifferences, launchChromium, layout, paths, pixelDifferences, readScreen, startServer,
+  LIMITS, colourDifferences, launchChromium, layout, paths, pixelDifferences, readScreen, startServer,
   textDifferences, waitFor, waitForPicture,
 } from './harness.mjs';
 import { COLS, ROWS, loadPicture } from './picture.mjs';
@@ -163,12 +163,13 @@ for (const device of DEVICES) {
     { timeout: 120_000 }, async (t) => {
       if (unavailable) return t.skip(unavailable);
       const context = await browser.newContext(device.context);
+      context.setDefaultTimeout(LIMITS.screen);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
       try {
         const act = actions(page, device);
-        await page.goto(server.url, { timeout: 10_000 });
+        await page.goto(server.url);
         assert.equal(await page.title(), 'ZOR HELP');
         await waitFor(() => page.evaluate(() => window.zorTerminal !== undefined), 'window.zorTerminal');
         await expectPicture(page, device, 'title');
