@@ -68,12 +68,14 @@ void StartLimiter::Forget(std::deque<Clock::time_point>& starts, Clock::time_poi
 }
 
 bool StartLimiter::Allow(const std::string& address, Clock::time_point now) {
-    // Addresses seen once keep no memory past their minute.
-    if (starts_.size() > 4096) {
+    // Once a minute, addresses with no start in the last minute are
+    // forgotten, so memory holds at most two minutes of addresses.
+    if (now - lastSweep_ >= std::chrono::minutes(1)) {
         for (auto it = starts_.begin(); it != starts_.end();) {
             Forget(it->second, now);
             it = it->second.empty() ? starts_.erase(it) : std::next(it);
         }
+        lastSweep_ = now;
     }
     auto& starts = starts_[address];
     Forget(starts, now);
