@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
             for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
             if (counts.empty()) counts.assign(std::begin(kWebLoadSessions), std::end(kWebLoadSessions));
             Results results;
-            RunWebLoadBenchmarks(ZOR_ZORWEB, ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR, counts, results);
+            RunWebLoadBenchmarks(counts, results);
             std::fputs(WebLoadSection(results).c_str(), stdout);
             return 0;
         }
@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
             "screen and the exit confirmation";
         RunWholeProcessBenchmarks(ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR, results);
         std::fprintf(stderr, "zorbench: zorweb under load\n");
-        RunWebLoadBenchmarks(ZOR_ZORWEB, ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR,
-                             {std::begin(kWebLoadSessions), std::end(kWebLoadSessions)}, results);
+        RunWebLoadBenchmarks({std::begin(kWebLoadSessions), std::end(kWebLoadSessions)}, results);
         std::fprintf(stderr, "zorbench: catalogue scale\n");
         {
             Workspace work(ZOR_BENCH_WORK_DIR);

@@ -102,7 +102,10 @@ std::string WebLoadSection(const Results& r) {
               Thousands(w.programsPssKb) + " kB (" + std::to_string(w.programs) + " programs) | " +
               Verdict(met) + " |\n";
     }
-    md += "\n";
+    md += "\nThe machine's load average (1, 5, 15 minutes) as the runs began: " +
+          r.webLoadMachineLoad.substr(0, r.webLoadMachineLoad.find(' ', r.webLoadMachineLoad.find(' ',
+                                                                     r.webLoadMachineLoad.find(' ') + 1) + 1)) +
+          "; the client, the server and its programs share the machine's cores.\n\n";
     for (const WebLoadRow& w : r.webLoad) {
         if (w.programsLeft > 0)
             md += "- " + std::to_string(w.sessions) + " sessions: " + std::to_string(w.programsLeft) +

@@ -1,11 +1,7 @@
 #include "web_load.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,7 +30,7 @@
 
 #include "pty_session.h"
 #include "support/vt_screen.h"
-#include "workspace.h"
+#include "zorweb/zorweb_process.h"
 
 namespace zor::bench {
 namespace {
@@ -47,9 +44,8 @@ constexpr std::int64_t kMs = 1'000'000;
 // Every wait of a run is bounded by one of these.
 constexpr auto kScreenLimit = std::chrono::seconds(10);   // a key's screen to appear
 constexpr auto kStageLimit = std::chrono::seconds(120);   // every session to reach a stage
-constexpr std::int64_t kServerStartNs = 10'000 * kMs;
-constexpr std::int64_t kServerStopNs = 20'000 * kMs;
-constexpr std::int64_t kProgramsGoneNs = 10'000 * kMs;
+constexpr auto kServerStop = std::chrono::seconds(20);
+constexpr auto kProgramsGone = std::chrono::seconds(10);
 constexpr int kClientThreads = 4;
 constexpr int kCycles = 4;
 // A technician's pause between keys, ms.
@@ -86,41 +82,19 @@ long PssKb(pid_t pid) {
     return 0;
 }
 
-pid_t ParentOf(pid_t pid) {
+// False for a process that has ended, reaped or not.
+bool Running(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    char state = 0;
-    int parent = -1;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
-    return state == 'Z' ? -1 : parent;  // a zombie is no longer a running program
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
 }
 
-// Every live process below `root`.
-std::vector<pid_t> DescendantsOf(pid_t root) {
-    std::multimap<pid_t, pid_t> children;
-    if (DIR* proc = opendir("/proc")) {
-        while (const dirent* e = readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(e->d_name, &end, 10);
-            if (*end != '\0' || pid <= 0) continue;
-            const pid_t parent = ParentOf(static_cast<pid_t>(pid));
-            if (parent > 0) children.emplace(parent, static_cast<pid_t>(pid));
-        }
-        closedir(proc);
-    }
+std::vector<pid_t> RunningPrograms(const testing::ZorwebProcess& server) {
     std::vector<pid_t> out;
-    std::vector<pid_t> todo{root};
-    while (!todo.empty()) {
-        const pid_t p = todo.back();
-        todo.pop_back();
-        for (auto [it, last] = children.equal_range(p); it != last; ++it) {
-            out.push_back(it->second);
-            todo.push_back(it->second);
-        }
-    }
+    for (const pid_t p : server.Children())
+        if (Running(p)) out.push_back(p);
     return out;
 }
 
@@ -131,117 +105,6 @@ std::int64_t CpuOrZero(pid_t pid) {
         return 0;  // ended in between
     }
 }
-
-// ---- the server -------------------------------------------------------
-
-// zorweb as a child process, its standard error read on a thread of its
-// own (the first line names the address it listens on).
-class ServerProcess {
-public:
-    ServerProcess(const std::string& program, const std::vector<std::string>& args) {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "ZORHELP_PASSWORD_HASH=", 22) != 0) env.emplace_back(*e);
-        std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        envp.push_back(nullptr);
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(pipeFds[1], 2);
-            execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        err_ = pipeFds[0];
-        const std::string first = FirstLine();
-        const std::size_t colon = first.rfind(':');
-        if (colon == std::string::npos || std::sscanf(first.c_str() + colon + 1, "%hu", &port_) != 1 || port_ == 0) {
-            Stop();
-            throw std::runtime_error("zorweb named no port: " + first);
-        }
-        drain_ = std::thread([this] { Drain(); });
-    }
-
-    ~ServerProcess() {
-        if (pid_ > 0) Stop();
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    unsigned short Port() const { return port_; }
-
-    // SIGTERM, SIGKILL if it has not ended in time; its wait status.
-    int Stop() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        const std::int64_t until = NowNs() + kServerStopNs;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (NowNs() > until) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            usleep(10'000);
-        }
-        pid_ = -1;
-        if (drain_.joinable()) drain_.join();
-        if (err_ >= 0) close(err_);
-        err_ = -1;
-        return status;
-    }
-
-    std::string LogTail() {
-        std::lock_guard lock(logMutex_);
-        return log_.substr(log_.size() > 2000 ? log_.size() - 2000 : 0);
-    }
-
-private:
-    std::string FirstLine() {
-        std::string line;
-        const std::int64_t until = NowNs() + kServerStartNs;
-        while (line.find('\n') == std::string::npos) {
-            const std::int64_t left = until - NowNs();
-            struct pollfd fd {
-                err_, POLLIN, 0
-            };
-            if (left <= 0 || poll(&fd, 1, static_cast<int>(left / kMs) + 1) <= 0) break;
-            char c[256];
-            const ssize_t n = read(err_, c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, static_cast<std::size_t>(n));
-        }
-        std::lock_guard lock(logMutex_);
-        log_ = line;
-        return line.substr(0, line.find('\n'));
-    }
-
-    void Drain() {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(err_, buffer, sizeof buffer);
-            if (n <= 0) return;
-            std::lock_guard lock(logMutex_);
-            log_.append(buffer, static_cast<std::size_t>(n));
-            if (log_.size() > 65536) log_.erase(0, log_.size() - 8192);
-        }
-    }
-
-    pid_t pid_ = -1;
-    int err_ = -1;
-    unsigned short port_ = 0;
-    std::thread drain_;
-    std::mutex logMutex_;
-    std::string log_;
-};
 
 // ---- what a session does ---------------------------------------------
 
@@ -309,9 +172,19 @@ struct Shared {
         for (int s = from; s <= to; ++s) ++reached[s];
         changed.notify_all();
     }
-    bool WaitFor(Stage stage, int count) {
+    // Waits for `count` sessions to reach `stage`, calling `meanwhile`
+    // every 100 ms; false after the stage limit.
+    bool WaitFor(Stage stage, int count, const std::function<void()>& meanwhile) {
+        const auto until = std::chrono::steady_clock::now() + kStageLimit;
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, kStageLimit, [&] { return reached[stage] >= count; });
+        while (reached[stage] < count) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            changed.wait_for(lock, std::chrono::milliseconds(100));
+            lock.unlock();
+            meanwhile();
+            lock.lock();
+        }
+        return true;
     }
 };
 
@@ -481,7 +354,7 @@ private:
     asio::steady_timer timer_;
     beast::flat_buffer in_;
     std::string out_;
-    zor::testing::VtScreen screen_;
+    testing::VtScreen screen_;
     std::mt19937 rng_;
     std::size_t step_ = 0;
     int stage_ = kLoggedIn;  // the first stage not reached yet
@@ -500,9 +373,9 @@ struct ProgramsSample {
     std::map<pid_t, std::int64_t> cpuNs;
 };
 
-ProgramsSample SamplePrograms(pid_t server) {
+ProgramsSample SamplePrograms(const testing::ZorwebProcess& server) {
     ProgramsSample s;
-    for (pid_t p : DescendantsOf(server)) {
+    for (const pid_t p : RunningPrograms(server)) {
         ++s.count;
         s.rssKb += StatusKb(p, "VmRSS:");
         s.pssKb += PssKb(p);
@@ -526,13 +399,13 @@ double Percentile(std::vector<std::int64_t>& v, double p) {
     return static_cast<double>(v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1]) / 1000.0;
 }
 
-WebLoadRow RunLoad(const std::string& program, const std::string& dataDir, const std::string& workParent,
-                   int sessions) {
+WebLoadRow RunLoad(int sessions) {
     WebLoadRow row;
     row.sessions = sessions;
-    Workspace work(workParent, dataDir);
-    ServerProcess server(program, {"--listen", "127.0.0.1:0", "--data", work.Path(), "--max-sessions",
-                                   std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions)});
+    testing::ZorwebProcess server(
+        {"--max-sessions", std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions)});
+    // Its log read as it comes, so that it never waits on a full pipe.
+    const auto drain = [&server] { server.Log(); };
     usleep(200'000);
     row.serverIdleKb = StatusKb(server.Pid(), "VmRSS:");
 
@@ -552,8 +425,8 @@ WebLoadRow RunLoad(const std::string& program, const std::string& dataDir, const
         for (auto& s : all) s->Release();
     };
 
-    const bool loggedIn = shared.WaitFor(kLoggedIn, sessions);
-    const ProgramsSample before = SamplePrograms(server.Pid());
+    const bool loggedIn = shared.WaitFor(kLoggedIn, sessions, drain);
+    const ProgramsSample before = SamplePrograms(server);
     row.serverLoadedKb = StatusKb(server.Pid(), "VmRSS:");
     row.programs = before.count;
     row.programsRssKb = before.rssKb;
@@ -561,9 +434,9 @@ WebLoadRow RunLoad(const std::string& program, const std::string& dataDir, const
     const std::int64_t cpu0 = CpuOrZero(server.Pid()), wall0 = NowNs();
     releaseAll();
 
-    const bool keysDone = loggedIn && shared.WaitFor(kKeysDone, sessions);
+    const bool keysDone = loggedIn && shared.WaitFor(kKeysDone, sessions, drain);
     const std::int64_t cpu1 = CpuOrZero(server.Pid()), wall1 = NowNs();
-    const ProgramsSample afterKeys = SamplePrograms(server.Pid());
+    const ProgramsSample afterKeys = SamplePrograms(server);
     row.serverLoadedKb = std::max(row.serverLoadedKb, StatusKb(server.Pid(), "VmRSS:"));
     row.serverCpuMs = static_cast<double>(cpu1 - cpu0) / 1e6;
     row.keyPhaseS = static_cast<double>(wall1 - wall0) / 1e9;
@@ -571,15 +444,15 @@ WebLoadRow RunLoad(const std::string& program, const std::string& dataDir, const
         if (auto it = before.cpuNs.find(pid); it != before.cpuNs.end()) row.programsCpuMs += static_cast<double>(ns - it->second) / 1e6;
     releaseAll();
 
-    const bool ended = keysDone && shared.WaitFor(kEnded, sessions);
+    const bool ended = keysDone && shared.WaitFor(kEnded, sessions, drain);
     if (!ended) io.stop();
     guard.reset();
     for (std::thread& t : threads) t.join();
     all.clear();
 
-    for (const std::int64_t until = NowNs() + kProgramsGoneNs; NowNs() < until; usleep(20'000))
-        if (DescendantsOf(server.Pid()).empty()) break;
-    row.programsLeft = static_cast<int>(DescendantsOf(server.Pid()).size());
+    // Every program ended and reaped.
+    server.WaitForNoChildren(kProgramsGone);
+    row.programsLeft = static_cast<int>(server.Children().size());
 
     row.keys = static_cast<long>(shared.latencies.size());
     row.medianUs = Percentile(shared.latencies, 0.5);
@@ -590,19 +463,20 @@ WebLoadRow RunLoad(const std::string& program, const std::string& dataDir, const
     row.errors = shared.errors + std::max(0, sessions - shared.completed - shared.errors);
     row.errorSamples = shared.errorSamples;
     if (!ended) row.errorSamples.push_back("not every session ended within the limit");
-    const int status = server.Stop();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const int status = server.Stop(SIGTERM, kServerStop);
+    if (status != 0) {
         ++row.errors;
-        row.errorSamples.push_back("zorweb did not end with 0 on SIGTERM (status " + std::to_string(status) + ")");
+        row.errorSamples.push_back("zorweb ended with " + std::to_string(status) + " on SIGTERM");
     }
     return row;
 }
 
 }  // namespace
 
-void RunWebLoadBenchmarks(const std::string& server, const std::string& dataDir, const std::string& workParent,
-                          const std::vector<int>& sessionCounts, Results& results) {
+void RunWebLoadBenchmarks(const std::vector<int>& sessionCounts, Results& results) {
     RaiseOpenFileLimit();
+    std::ifstream loadavg("/proc/loadavg");
+    std::getline(loadavg, results.webLoadMachineLoad);
     const Script script = LoadScript();
     results.webLoadScript = "the password, then " + std::to_string(kCycles) +
                             " rounds of the O&M menu and back, the bar down and up, the facilities menu and "
@@ -612,7 +486,7 @@ void RunWebLoadBenchmarks(const std::string& server, const std::string& dataDir,
                             " ms apart), then \"Fim\" confirmed";
     for (const int n : sessionCounts) {
         std::fprintf(stderr, "zorbench: zorweb with %d sessions\n", n);
-        results.webLoad.push_back(RunLoad(server, dataDir, workParent, n));
+        results.webLoad.push_back(RunLoad(n));
         const WebLoadRow& r = results.webLoad.back();
         std::fprintf(stderr, "zorbench:   %ld keys, median %.0f us, p99 %.0f us, %d errors\n", r.keys, r.medianUs,
                      r.p99Us, r.errors);

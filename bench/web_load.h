@@ -4,7 +4,6 @@
 // its programs.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "results.h"
@@ -18,8 +17,7 @@ inline constexpr double kWebLoadP99TargetUs = 10'000;  // at 250 sessions
 inline constexpr int kWebLoadP99TargetSessions = 250;
 inline constexpr double kWebLoadPerSessionTargetKb = 64;
 
-// Runs zorweb (`server`) on a copy of `dataDir` under each session count.
-void RunWebLoadBenchmarks(const std::string& server, const std::string& dataDir, const std::string& workParent,
-                          const std::vector<int>& sessionCounts, Results& results);
+// Runs zorweb on a fresh copy of the built data under each session count.
+void RunWebLoadBenchmarks(const std::vector<int>& sessionCounts, Results& results);
 
 }  // namespace zor::bench
