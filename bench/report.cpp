@@ -103,8 +103,7 @@ std::string WebLoadSection(const Results& r) {
               Verdict(met) + " |\n";
     }
     md += "\nThe machine's load average (1, 5, 15 minutes) as the runs began: " +
-          r.webLoadMachineLoad.substr(0, r.webLoadMachineLoad.find(' ', r.webLoadMachineLoad.find(' ',
-                                                                     r.webLoadMachineLoad.find(' ') + 1) + 1)) +
+          r.webLoadMachineLoad +
           "; the client, the server and its programs share the machine's cores.\n\n";
     for (const WebLoadRow& w : r.webLoad) {
         if (w.programsLeft > 0)

@@ -75,7 +75,7 @@ struct Results {
     std::string tourScreens;
     std::vector<WebLoadRow> webLoad;
     std::string webLoadScript;  // what each load session does
-    std::string webLoadMachineLoad;  // /proc/loadavg as the load runs began
+    std::string webLoadMachineLoad;  // the load averages as the load runs began
     std::vector<std::string> notes;
 };
 

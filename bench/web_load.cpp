@@ -476,7 +476,12 @@ WebLoadRow RunLoad(int sessions) {
 void RunWebLoadBenchmarks(const std::vector<int>& sessionCounts, Results& results) {
     RaiseOpenFileLimit();
     std::ifstream loadavg("/proc/loadavg");
-    std::getline(loadavg, results.webLoadMachineLoad);
+    double one = 0, five = 0, fifteen = 0;
+    if (loadavg >> one >> five >> fifteen) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
+        results.webLoadMachineLoad = text;
+    }
     const Script script = LoadScript();
     results.webLoadScript = "the password, then " + std::to_string(kCycles) +
                             " rounds of the O&M menu and back, the bar down and up, the facilities menu and "
