@@ -78,8 +78,9 @@ std::string WebLoadSection(const Results& r) {
         "Sessions of zorweb at once over loopback (a Beast client on " +
         std::string("one io_context, four threads") +
         "), each a WebSocket to its own program: " + r.webLoadScript +
-        ". Response is the time from a key sent to the first output frame after it, over every timed key of "
-        "every session; an error is a session that could not connect, was refused, saw a screen other than "
+        ". Response is the time from a key sent to the first output frame after it, over every key of every "
+        "session but the one that leaves the O&M menu: the program rewrites its catalogue then, waiting for "
+        "the disk, so that key is timed apart. An error is a session that could not connect, was refused, saw a screen other than "
         "the one its key leads to, or did not end with exit code 0. CPU over the timed keys, as a share of one "
         "core; memory is the server's resident size (VmRSS) with every session open, less its size before the "
         "first; the programs are counted apart (their resident sum counts shared pages in each, the "
@@ -87,15 +88,17 @@ std::string WebLoadSection(const Results& r) {
         std::to_string(kWebLoadP99TargetSessions) + " sessions, under " +
         Fixed(kWebLoadPerSessionTargetKb, 0) + " kB of server memory per session.\n\n";
     md +=
-        "| Sessions | Keys timed | Median | 99th percentile | Slowest | Errors | Server CPU | Programs' CPU | "
-        "Server memory, idle / loaded | Per session | Programs' memory, resident / proportional | Met |\n";
-    md += "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+        "| Sessions | Keys timed | Median | 99th percentile | Slowest | Leaving O&M (save), median / 99th | Errors | "
+        "Server CPU | Programs' CPU | Server memory, idle / loaded | Per session | Programs' memory, resident / "
+        "proportional | Met |\n";
+    md += "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const WebLoadRow& w : r.webLoad) {
         const double seconds = w.keyPhaseS > 0 ? w.keyPhaseS : 1;
         const bool met = w.errors == 0 && w.PerSessionKb() < kWebLoadPerSessionTargetKb &&
                          (w.sessions != kWebLoadP99TargetSessions || w.p99Us < kWebLoadP99TargetUs);
         md += "| " + std::to_string(w.sessions) + " | " + Thousands(w.keys) + " | " + Fixed(w.medianUs, 0) +
-              " µs | " + Fixed(w.p99Us, 0) + " µs | " + Fixed(w.maxUs, 0) + " µs | " + std::to_string(w.errors) +
+              " µs | " + Fixed(w.p99Us, 0) + " µs | " + Fixed(w.maxUs, 0) + " µs | " + Fixed(w.saveMedianUs, 0) +
+              " / " + Fixed(w.saveP99Us, 0) + " µs | " + std::to_string(w.errors) +
               " | " + Fixed(w.serverCpuMs / 10 / seconds, 1) + "% | " + Fixed(w.programsCpuMs / 10 / seconds, 1) +
               "% | " + Thousands(w.serverIdleKb) + " / " + Thousands(w.serverLoadedKb) + " kB | " +
               Fixed(w.PerSessionKb(), 1) + " kB | " + Thousands(w.programsRssKb) + " / " +

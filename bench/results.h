@@ -41,8 +41,11 @@ struct ResponseRow {
 struct WebLoadRow {
     int sessions = 0;
     int completed = 0;  // sessions that went through all their keys and ended with exit code 0
-    long keys = 0;      // keys timed, from the key sent to the first frame back
+    long keys = 0;      // menu keys timed, from the key sent to the first frame back
     double medianUs = 0, p99Us = 0, maxUs = 0;
+    // Leaving the O&M menu, which rewrites the catalogue, timed apart.
+    long saves = 0;
+    double saveMedianUs = 0, saveP99Us = 0;
     int errors = 0;
     std::vector<std::string> errorSamples;
     double keyPhaseS = 0;  // wall time of the timed keys

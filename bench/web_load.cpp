@@ -108,13 +108,18 @@ std::int64_t CpuOrZero(pid_t pid) {
 
 // ---- what a session does ---------------------------------------------
 
+// How a key's response is counted: not at all, among the menu keys, or
+// apart, for the key that leaves the O&M menu (the program rewrites its
+// catalogue then and waits for the disk).
+enum class Timed { No, Key, Save };
+
 // One key (or none) and the screen it must lead to: `shows` on the screen,
 // `gone` no longer; an empty `shows` at the end waits for the exit code.
 struct Action {
     std::string keys;
     std::string shows;
     std::string gone;
-    bool timed = false;
+    Timed timed = Timed::No;
 };
 
 struct Script {
@@ -125,22 +130,23 @@ struct Script {
 Script LoadScript() {
     Script s;
     auto& a = s.actions;
-    a.push_back({"", "Digite a Senha", "", false});
-    a.push_back({"5908\r", "Menu Principal", "Digite a Senha", false});
+    const Timed key = Timed::Key;
+    a.push_back({"", "Digite a Senha", ""});
+    a.push_back({"5908\r", "Menu Principal", "Digite a Senha"});
     s.keysFrom = a.size();
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        a.push_back({"o", "Consultar Grupos", "", true});
-        a.push_back({"m", "Caracteristicas do Sistema", "Consultar Grupos", true});
-        a.push_back({"\x1b[B", "Apresentacao da tabela", "Consulta aos procedimentos", true});
-        a.push_back({"\x1b[A", "Consulta aos procedimentos", "Apresentacao da tabela", true});
-        a.push_back({"l", "Lista de Facilidades", "", true});
-        a.push_back({"m", "Caracteristicas do Sistema", "Lista de Facilidades", true});
-        a.push_back({"t", "AutoTeste", "", true});
-        a.push_back({"m", "Informacoes Adicionais", "AutoTeste", true});
+        a.push_back({"o", "Consultar Grupos", "", key});
+        a.push_back({"m", "Caracteristicas do Sistema", "Consultar Grupos", Timed::Save});
+        a.push_back({"\x1b[B", "Apresentacao da tabela", "Consulta aos procedimentos", key});
+        a.push_back({"\x1b[A", "Consulta aos procedimentos", "Apresentacao da tabela", key});
+        a.push_back({"l", "Lista de Facilidades", "", key});
+        a.push_back({"m", "Caracteristicas do Sistema", "Lista de Facilidades", key});
+        a.push_back({"t", "AutoTeste", "", key});
+        a.push_back({"m", "Informacoes Adicionais", "AutoTeste", key});
     }
     s.keysTo = a.size();
-    a.push_back({"f", "Pressione", "", false});
-    a.push_back({"s", "", "", false});
+    a.push_back({"f", "Pressione", ""});
+    a.push_back({"s", "", ""});
     return s;
 }
 
@@ -162,7 +168,7 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
     int reached[kStages] = {};
-    std::vector<std::int64_t> latencies;
+    std::vector<std::int64_t> latencies, saveLatencies;
     int errors = 0;
     int completed = 0;
     std::vector<std::string> errorSamples;
@@ -256,7 +262,7 @@ private:
         in_.consume(in_.size());
         if (ws_.got_binary()) {
             if (awaitingFirst_) {
-                latencies_.push_back(NowNs() - sentAt_);
+                (Current().timed == Timed::Save ? saveLatencies_ : latencies_).push_back(NowNs() - sentAt_);
                 awaitingFirst_ = false;
             }
             screen_.Feed(bytes);
@@ -272,7 +278,7 @@ private:
         const Action& a = Current();
         if (!a.keys.empty()) {
             out_ = a.keys;
-            awaitingFirst_ = a.timed;
+            awaitingFirst_ = a.timed != Timed::No;
             sentAt_ = NowNs();
             ws_.async_write(asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
                 if (ec) self->Fail("send: " + ec.message());
@@ -343,6 +349,7 @@ private:
         {
             std::lock_guard lock(shared_.mutex);
             shared_.latencies.insert(shared_.latencies.end(), latencies_.begin(), latencies_.end());
+            shared_.saveLatencies.insert(shared_.saveLatencies.end(), saveLatencies_.begin(), saveLatencies_.end());
             ++shared_.completed;
         }
         shared_.Reach(kEnded, kEnded);
@@ -362,7 +369,7 @@ private:
     bool waiting_ = false, awaitingFirst_ = false, done_ = false;
     std::int64_t sentAt_ = 0;
     int exitCode_ = -1;
-    std::vector<std::int64_t> latencies_;
+    std::vector<std::int64_t> latencies_, saveLatencies_;
 };
 
 // ---- a run ----------------------------------------------------------
@@ -458,6 +465,9 @@ WebLoadRow RunLoad(int sessions) {
     row.medianUs = Percentile(shared.latencies, 0.5);
     row.p99Us = Percentile(shared.latencies, 0.99);
     row.maxUs = shared.latencies.empty() ? 0 : static_cast<double>(shared.latencies.back()) / 1000.0;
+    row.saves = static_cast<long>(shared.saveLatencies.size());
+    row.saveMedianUs = Percentile(shared.saveLatencies, 0.5);
+    row.saveP99Us = Percentile(shared.saveLatencies, 0.99);
     row.completed = shared.completed;
     // A session that neither ended well nor failed was still stuck when the run gave up on it.
     row.errors = shared.errors + std::max(0, sessions - shared.completed - shared.errors);
@@ -486,7 +496,7 @@ void RunWebLoadBenchmarks(const std::vector<int>& sessionCounts, Results& result
     results.webLoadScript = "the password, then " + std::to_string(kCycles) +
                             " rounds of the O&M menu and back, the bar down and up, the facilities menu and "
                             "back, the fault-test menu and back (" +
-                            std::to_string(script.keysTo - script.keysFrom) + " timed keys, " +
+                            std::to_string(script.keysTo - script.keysFrom) + " keys, " +
                             std::to_string(kThinkMinMs) + "-" + std::to_string(kThinkMaxMs) +
                             " ms apart), then \"Fim\" confirmed";
     for (const int n : sessionCounts) {
