@@ -118,7 +118,12 @@ TEST(Zorweb, SessionFromThePasswordToAProcedureSheetAndFim) {
     ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) {
         return MenuShown(s) && s.Row(25).find("Consulta aos procedimentos") != std::string::npos;
     })) << screen.Dump();
-    ASSERT_TRUE(client.SendText("f"));
+    // The key bar's Up (ESC [ A) wraps the bar round to "Fim"; its ENTER chooses it.
+    ASSERT_TRUE(client.SendText("\x1b[A"));
+    ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) {
+        return s.Text(7, 12, 3) == "Fim" && s.At(8, 12).bg == 0 && s.At(20, 12).bg == 0;
+    })) << screen.Dump();
+    ASSERT_TRUE(client.SendText("\r"));
     ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) { return s.Contains("Confirma (S/N) ?"); }));
     ASSERT_TRUE(client.SendText("s"));
     const SessionEnd end = ReadToEnd(client, screen);
