@@ -157,13 +157,20 @@ TEST(Zorweb, TheExitCodeOfTheProgramReachesThePage) {
     EXPECT_TRUE(server.WaitForNoChildren());
 }
 
-std::string PasswordHash(const std::string& password) {
-    const std::string command = "printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password";
+// What a shell command prints, and its exit status.
+std::pair<std::string, int> CommandOutput(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
-    std::string hash;
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) hash += buffer;
-    if (pipe) ::pclose(pipe);
+    if (!pipe) return {"", -1};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string PasswordHash(const std::string& password) {
+    std::string hash =
+        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
     while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
     return hash;
 }
@@ -345,14 +352,8 @@ TEST(Zorweb, SigtermHangsUpEverySessionAndExitsWithZero) {
 }
 
 TEST(Zorweb, RefusesAWorkingFolderThatDoesNotExist) {
-    const std::string command = std::string(ZOR_ZORWEB) + " --data /nonexistent/zorweb-folder 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const auto [output, status] = CommandOutput(std::string(ZOR_ZORWEB) + " --data /nonexistent/zorweb-folder 2>&1");
+    EXPECT_EQ(status, 2);
     EXPECT_NE(output.find("/nonexistent/zorweb-folder does not exist"), std::string::npos) << output;
 }
 
