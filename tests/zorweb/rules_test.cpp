@@ -47,6 +47,9 @@ TEST(ZorwebRules, ClientAddressTrustsTheLastForwardedAddressOnlyWhenTold) {
     EXPECT_EQ(ClientAddress("127.0.0.1", "198.51.100.7, 192.0.2.1 ", true), "192.0.2.1");
     EXPECT_EQ(ClientAddress("127.0.0.1", "", true), "127.0.0.1");
     EXPECT_EQ(ClientAddress("127.0.0.1", "192.0.2.1, ", true), "127.0.0.1");
+    EXPECT_EQ(ClientAddress("::1", "2001:db8::7", true), "2001:db8::7");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "unknown", true), "127.0.0.1");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "192.0.2.1 started 2026", true), "127.0.0.1");
 }
 
 TEST(ZorwebRules, StartsPerAddressInAnySixtySeconds) {

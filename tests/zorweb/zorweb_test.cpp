@@ -118,7 +118,12 @@ TEST(Zorweb, SessionFromThePasswordToAProcedureSheetAndFim) {
     ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) {
         return MenuShown(s) && s.Row(25).find("Consulta aos procedimentos") != std::string::npos;
     })) << screen.Dump();
-    ASSERT_TRUE(client.SendText("f"));
+    // The key bar's Up (ESC [ A) wraps the bar round to "Fim"; its ENTER chooses it.
+    ASSERT_TRUE(client.SendText("\x1b[A"));
+    ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) {
+        return s.Text(7, 12, 3) == "Fim" && s.At(8, 12).bg == 0 && s.At(20, 12).bg == 0;
+    })) << screen.Dump();
+    ASSERT_TRUE(client.SendText("\r"));
     ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) { return s.Contains("Confirma (S/N) ?"); }));
     ASSERT_TRUE(client.SendText("s"));
     const SessionEnd end = ReadToEnd(client, screen);
@@ -152,13 +157,20 @@ TEST(Zorweb, TheExitCodeOfTheProgramReachesThePage) {
     EXPECT_TRUE(server.WaitForNoChildren());
 }
 
-std::string PasswordHash(const std::string& password) {
-    const std::string command = "printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password";
+// What a shell command prints, and its exit status.
+std::pair<std::string, int> CommandOutput(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
-    std::string hash;
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) hash += buffer;
-    if (pipe) ::pclose(pipe);
+    if (!pipe) return {"", -1};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string PasswordHash(const std::string& password) {
+    std::string hash =
+        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
     while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
     return hash;
 }
@@ -340,14 +352,8 @@ TEST(Zorweb, SigtermHangsUpEverySessionAndExitsWithZero) {
 }
 
 TEST(Zorweb, RefusesAWorkingFolderThatDoesNotExist) {
-    const std::string command = std::string(ZOR_ZORWEB) + " --data /nonexistent/zorweb-folder 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const auto [output, status] = CommandOutput(std::string(ZOR_ZORWEB) + " --data /nonexistent/zorweb-folder 2>&1");
+    EXPECT_EQ(status, 2);
     EXPECT_NE(output.find("/nonexistent/zorweb-folder does not exist"), std::string::npos) << output;
 }
 

@@ -51,7 +51,11 @@ std::string ClientAddress(std::string_view peer, std::string_view forwardedFor, 
     if (trustProxy) {
         const std::size_t comma = forwardedFor.rfind(',');
         const std::string_view last = Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
-        if (!last.empty()) return std::string(last);
+        // An address goes to the log: what could not be one is kept out of it.
+        const bool address = last.size() <= 64 && std::all_of(last.begin(), last.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '[' || c == ']';
+        });
+        if (!last.empty() && address) return std::string(last);
     }
     return std::string(peer);
 }
