@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "device/headless.h"
 #include "screen/console.h"
 
 namespace zor {
@@ -15,19 +16,17 @@ std::vector<PointerScope*>& Scopes() {
     return scopes;
 }
 
+// The keys a label can name, as the key scripts name them. A label matches
+// the name in any letter case between angle brackets, in capitals alone.
 struct LabelName {
     std::string_view name;
-    KeyEvent key;
-    bool bracketedOnly;  // a label only between angle brackets
+    bool bracketedOnly;
 };
 
 constexpr std::array<LabelName, 16> kLabelNames{{
-    {"ENTER", {13, 0, false}, false}, {"ESC", {27, 0, false}, false},  {"F1", {0, 59, false}, false},
-    {"F2", {0, 60, false}, false},    {"F3", {0, 61, false}, false},   {"F4", {0, 62, false}, false},
-    {"F5", {0, 63, false}, false},    {"F6", {0, 64, false}, false},   {"F7", {0, 65, false}, false},
-    {"F8", {0, 66, false}, false},    {"F9", {0, 67, false}, false},   {"F10", {0, 68, false}, false},
-    {"F11", {0, 133, false}, false},  {"F12", {0, 134, false}, false}, {"PGUP", {0, 73, false}, true},
-    {"PGDN", {0, 81, false}, true},
+    {"Enter", false}, {"Esc", false}, {"F1", false},  {"F2", false},  {"F3", false},   {"F4", false},
+    {"F5", false},    {"F6", false},  {"F7", false},  {"F8", false},  {"F9", false},   {"F10", false},
+    {"F11", false},   {"F12", false}, {"PgUp", true}, {"PgDn", true},
 }};
 
 // Letters and digits, the accented letters of CP437 among them.
@@ -38,17 +37,20 @@ bool IsWordChar(char c) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-const LabelName* Named(std::string_view word, bool bracketed) {
-    for (const LabelName& l : kLabelNames) {
-        if (bracketed) {
-            if (word.size() == l.name.size() &&
-                std::equal(word.begin(), word.end(), l.name.begin(), [](char a, char b) { return Upper(a) == b; }))
-                return &l;
-        } else if (!l.bracketedOnly && word == l.name) {
-            return &l;
-        }
-    }
-    return nullptr;
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+bool AllCapitals(std::string_view word) {
+    return std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::optional<KeyEvent> Named(std::string_view word, bool bracketed) {
+    for (const LabelName& l : kLabelNames)
+        if (SameLetters(word, l.name) && (bracketed || (!l.bracketedOnly && AllCapitals(word))))
+            return KeyNamed(l.name);
+    return std::nullopt;
 }
 
 // The end (one past) of a label's legend starting at `from`: blanks, ':' or
@@ -89,7 +91,7 @@ std::optional<KeyEvent> KeyLabelIn(std::string_view text, int column) {
     const auto at = static_cast<std::size_t>(column - 1);
     std::size_t i = 0;
     while (i < text.size() && i <= at) {
-        const LabelName* label = nullptr;
+        std::optional<KeyEvent> label;
         std::size_t end = i + 1;  // one past the label
         if (text[i] == '<') {
             const std::size_t close = text.find('>', i + 1);
@@ -102,12 +104,12 @@ std::optional<KeyEvent> KeyLabelIn(std::string_view text, int column) {
             while (end < text.size() && IsWordChar(text[end])) ++end;
             label = Named(text.substr(i, end - i), false);
         }
-        if (label == nullptr) {
-            i = std::max(i + 1, text[i] == '<' ? i + 1 : end);
+        if (!label) {
+            i = text[i] == '<' ? i + 1 : end;  // a word is passed whole
             continue;
         }
         end = LegendEnd(text, end);
-        if (at < end) return label->key;
+        if (at < end) return label;
         i = end;
     }
     return std::nullopt;
