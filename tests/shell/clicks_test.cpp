@@ -78,6 +78,7 @@ TEST_F(Clicks, AClickOrATurnLeavesTheScreenItsKeysLeave) {
         {kSas, "{Click 60 6}", "{F1}"},
         {kSas, "{Click 66 9}", "{F4}"},
         {kSas, "{Click 53 16}", "{Enter}"},
+        {"5908{Enter}taf", "{Click 55 6}{Click 70 8}", "{F1}{F6}"},  // the autotest search's legend
         // The address table's pause, and a search prompt's <ENTER>.
         {"5908{Enter}e", "{Click 15 25}", "{Enter}"},
         {"5908{Enter}lc", "{Click 42 25}", "{Enter}"},
