@@ -72,21 +72,7 @@ TEST_F(Menu, KeysAndTheirResults) {
         {"m", 3},                          // the hot key of Gama is its 'm'
         {"{Down}{Down}{Down}{Down}{Up}{Enter}", 1},
         {"{Left}{Right}{F1}{Home}{PgDn}x1 {Tab}{Enter}", 1},  // nothing else moves it
-    };
-    for (const Case& c : cases) {
-        device.Keys(c.keys);
-        EXPECT_EQ(Run(), c.result) << c.keys;
-        EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
-    }
-}
-
-TEST_F(Menu, ClicksChooseTheItemUnderThemAndTheWheelMovesTheBar) {
-    // Items on rows 6-8, columns 30-39.
-    struct Case {
-        const char* keys;
-        int result;
-    };
-    const Case cases[] = {
+        // Clicks on the items (rows 6-8, columns 30-39) choose them; the wheel moves the bar.
         {"{Click 30 6}", 1},
         {"{Click 35 7}", 2},
         {"{Click 39 8}", 3},
