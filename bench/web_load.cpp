@@ -54,32 +54,13 @@ constexpr int kStaggerUs = 2000;  // between the starts of two sessions
 
 // ---- /proc ------------------------------------------------------------
 
-long StatusKb(pid_t pid, const std::string& key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        std::getline(status, word);
-    }
-    return 0;
+// Resident and proportional memory of a process, kB (0 once it has gone).
+long ResidentKb(pid_t pid) {
+    return std::max(0L, ProcKb(pid, "status", "VmRSS:"));
 }
 
-long PssKb(pid_t pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string word;
-    while (rollup >> word) {
-        if (word == "Pss:") {
-            long kb = 0;
-            rollup >> kb;
-            return kb;
-        }
-        std::getline(rollup, word);
-    }
-    return 0;
+long ProportionalKb(pid_t pid) {
+    return std::max(0L, ProcKb(pid, "smaps_rollup", "Pss:"));
 }
 
 // False for a process that has ended, reaped or not.
@@ -384,8 +365,8 @@ ProgramsSample SamplePrograms(const testing::ZorwebProcess& server) {
     ProgramsSample s;
     for (const pid_t p : RunningPrograms(server)) {
         ++s.count;
-        s.rssKb += StatusKb(p, "VmRSS:");
-        s.pssKb += PssKb(p);
+        s.rssKb += ResidentKb(p);
+        s.pssKb += ProportionalKb(p);
         s.cpuNs[p] = CpuOrZero(p);
     }
     return s;
@@ -414,7 +395,7 @@ WebLoadRow RunLoad(int sessions) {
     // Its log read as it comes, so that it never waits on a full pipe.
     const auto drain = [&server] { server.Log(); };
     usleep(200'000);
-    row.serverIdleKb = StatusKb(server.Pid(), "VmRSS:");
+    row.serverIdleKb = ResidentKb(server.Pid());
 
     const Script script = LoadScript();
     Shared shared(script, server.Port());
@@ -434,7 +415,7 @@ WebLoadRow RunLoad(int sessions) {
 
     const bool loggedIn = shared.WaitFor(kLoggedIn, sessions, drain);
     const ProgramsSample before = SamplePrograms(server);
-    row.serverLoadedKb = StatusKb(server.Pid(), "VmRSS:");
+    row.serverLoadedKb = ResidentKb(server.Pid());
     row.programs = before.count;
     row.programsRssKb = before.rssKb;
     row.programsPssKb = before.pssKb;
@@ -444,7 +425,7 @@ WebLoadRow RunLoad(int sessions) {
     const bool keysDone = loggedIn && shared.WaitFor(kKeysDone, sessions, drain);
     const std::int64_t cpu1 = CpuOrZero(server.Pid()), wall1 = NowNs();
     const ProgramsSample afterKeys = SamplePrograms(server);
-    row.serverLoadedKb = std::max(row.serverLoadedKb, StatusKb(server.Pid(), "VmRSS:"));
+    row.serverLoadedKb = std::max(row.serverLoadedKb, ResidentKb(server.Pid()));
     row.serverCpuMs = static_cast<double>(cpu1 - cpu0) / 1e6;
     row.keyPhaseS = static_cast<double>(wall1 - wall0) / 1e9;
     for (const auto& [pid, ns] : afterKeys.cpuNs)
