@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { accessSync, constants, cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { delimiter, join, resolve } from 'node:path';
 
 import { COLS, ROWS, VGA } from './picture.mjs';
 
@@ -61,7 +61,7 @@ const LAUNCH_ARGS = [
 export async function launchChromium() {
   const executablePath = findChromium();
   if (executablePath === null) throw new Error('no chromium on the PATH and $CHROMIUM not set');
-  const require = createRequire(join(paths.modules, 'playwright-core', 'package.json'));
+  const require = createRequire(resolve(paths.modules, 'playwright-core', 'package.json'));
   const { chromium } = require('playwright-core');
   return chromium.launch({ executablePath, headless: true, args: LAUNCH_ARGS, timeout: LIMITS.launch });
 }
