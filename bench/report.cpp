@@ -105,24 +105,25 @@ std::string WebLoadSection(const Results& r) {
               Thousands(w.programsPssKb) + " kB (" + std::to_string(w.programs) + " programs) | " +
               Verdict(met) + " |\n";
     }
-    md += "\nThe machine's load average (1, 5, 15 minutes) as the runs began: " +
-          r.webLoadMachineLoad +
-          "; the client, the server and its programs share the machine's cores.\n\n";
+    md += "\nThe machine's load average (1, 5, 15 minutes) as the runs began: " + r.webLoadMachineLoad +
+          "; the client, the server and its programs share the machine's cores.";
+    if (!r.webLoad.empty() && r.webLoad.back().programs > 0) {
+        const WebLoadRow& last = r.webLoad.back();
+        md += " Each program takes about " + Thousands(last.programsPssKb / last.programs) +
+              " kB of its own (proportional); the server about " + Fixed(last.PerSessionKb(), 1) +
+              " kB per session on top.";
+    }
+    md += "\n\n";
+    std::string problems;
     for (const WebLoadRow& w : r.webLoad) {
         if (w.programsLeft > 0)
-            md += "- " + std::to_string(w.sessions) + " sessions: " + std::to_string(w.programsLeft) +
-                  " programs still running after every session had ended.\n";
+            problems += "- " + std::to_string(w.sessions) + " sessions: " + std::to_string(w.programsLeft) +
+                        " programs still running after every session had ended.\n";
         for (const std::string& e : w.errorSamples)
-            md += "- " + std::to_string(w.sessions) + " sessions: " + e + "\n";
+            problems += "- " + std::to_string(w.sessions) + " sessions: " + e + "\n";
     }
-    if (!r.webLoad.empty()) {
-        const WebLoadRow& last = r.webLoad.back();
-        if (last.programs > 0)
-            md += "\nEach program takes about " + Thousands(last.programsPssKb / last.programs) +
-                  " kB of its own (proportional); the server about " + Fixed(last.PerSessionKb(), 1) +
-                  " kB per session on top.\n";
-    }
-    return md + "\n";
+    if (!problems.empty()) md += problems + "\n";
+    return md;
 }
 
 void WriteReport(const Results& r, const std::string& path) {
