@@ -2,11 +2,13 @@
 // and every way a client is refused or a session ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,32 @@ TEST(Zorweb, SigtermHangsUpEverySessionAndExitsWithZero) {
     EXPECT_EQ(server.Stop(0, 15s), 0);
     for (const pid_t program : programs) EXPECT_NE(::kill(program, 0), 0) << "program " << program << " still there";
     EXPECT_NE(server.Log().find("(server stopped)"), std::string::npos) << server.Log();
+}
+
+// More sessions than a low limit of open files would let it hold: it takes
+// the hard limit for itself and gives its programs the limit as it was.
+TEST(Zorweb, HoldsMoreSessionsThanTheSoftLimitOfOpenFiles) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max < 256) GTEST_SKIP() << "the hard limit of open files is " << before.rlim_max;
+    rlimit low = before;
+    low.rlim_cur = 48;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    ZorwebProcess server({"--max-sessions", "100", "--sessions-per-minute", "100"});
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    std::vector<std::unique_ptr<WebClient>> clients;
+    for (int i = 0; i < 30; ++i) {
+        clients.push_back(std::make_unique<WebClient>());
+        ASSERT_EQ(clients.back()->Connect(kHost, server.Port()), 101) << "session " << i;
+    }
+    VtScreen screen;
+    EXPECT_TRUE(ReadUntil(*clients.back(), screen, PasswordAsked));
+    const std::vector<pid_t> children = server.Children();
+    ASSERT_EQ(children.size(), 30u);
+    const std::string limits = CommandOutput("cat /proc/" + std::to_string(children[0]) + "/limits").first;
+    EXPECT_NE(limits.find("Max open files            48 "), std::string::npos) << limits;
+    clients.clear();
+    EXPECT_TRUE(server.WaitForNoChildren());
 }
 
 TEST(Zorweb, RefusesAWorkingFolderThatDoesNotExist) {
