@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/errors.h"

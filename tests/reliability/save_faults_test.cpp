@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/console.h"

@@ -9,6 +9,7 @@
 
 #include "catalogue_commands.h"
 #include "catalogue_source.h"
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "support/console_fixture.h"
