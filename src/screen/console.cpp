@@ -204,6 +204,14 @@ bool KeyWaiting() {
     return s.lookahead.has_value();
 }
 
+void CheckBreakKey() {
+    CheckBreak();
+    if (KeyWaiting() && S().lookahead && S().lookahead->isBreak) {
+        S().lookahead.reset();
+        throw BreakRequested{};
+    }
+}
+
 bool WaitForKeyFor(Millis ms) {
     ConsoleState& s = S();
     if (s.pendingScan || s.lookahead) return true;
