@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
+#include "reliability/child_process.h"
 #include "support/console_fixture.h"
 
 namespace zor {
@@ -134,6 +138,87 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
         EXPECT_EQ(ReadFile("out.dat"), "old");
     }
     EXPECT_EQ(Build("missing.txt", "out.dat").status, 1);
+}
+
+// The build replaces OUT as the program's save does: through an exclusive
+// temporary file, whatever waits under OUT.tmp; a link to a file of the
+// link's owner stays a link to the new content; the permission bits stay.
+TEST_F(Zortool, BuildReplacesOutWithoutWritingThroughLinks) {
+    WriteFile("src.txt", FormatCatalogueSource({Rec("1000", "G")}));
+    const std::string built = Bytes({Rec("1000", "G")});
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* readBack;  // the file that must hold the new catalogue
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"a link planted as out.dat.tmp",
+         [] { std::filesystem::create_symlink("vitima", "out.dat.tmp"); }, "out.dat", 0644},
+        {"out.dat a link to the owner's file",
+         [] {
+             std::filesystem::create_directory("real");
+             std::filesystem::rename("out.dat", "real/out.dat");
+             std::filesystem::create_symlink("real/out.dat", "out.dat");
+         },
+         "real/out.dat", 0644},
+        {"out.dat read-only for the group and others", [] { ::chmod("out.dat", 0600); }, "out.dat", 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("real");
+        std::filesystem::remove("out.dat.tmp");
+        std::filesystem::remove("out.dat");
+        WriteFile("out.dat", "old");
+        ::chmod("out.dat", 0644);
+        WriteFile("vitima", "VITIMA");
+        c.prepare();
+        const bool wasLink = std::filesystem::is_symlink("out.dat");
+        const Result r = Build("src.txt", "out.dat");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(c.readBack), built);
+        EXPECT_EQ(std::filesystem::is_symlink("out.dat"), wasLink);
+        EXPECT_EQ(ReadFile("vitima"), "VITIMA");
+        struct stat st {};
+        ASSERT_EQ(::stat(c.readBack, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    if (::geteuid() == 0) {
+        // A link to another user's file is refused and the file left alone.
+        std::filesystem::remove("out.dat");
+        std::filesystem::create_symlink("vitima", "out.dat");
+        ASSERT_EQ(::lchown("vitima", 48702, 48702), 0);
+        const Result r = Build("src.txt", "out.dat");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write out.dat: access denied"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile("vitima"), "VITIMA");
+    }
+}
+
+// A pipe or a device in place of a procedure file fails at once with a
+// message; nothing waits on the pipe or reads the device.
+TEST_F(Zortool, ReadingCommandsRefuseWhatIsNotARegularFile) {
+    ASSERT_EQ(::mkfifo("fila.dat", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.dat");
+    using Command = std::function<Result(const std::string&)>;
+    const std::pair<const char*, Command> commands[] = {
+        {"check", [this](const std::string& f) { return Check(f); }},
+        {"show", [this](const std::string& f) { return Show("1000", f); }},
+        {"dump", [this](const std::string& f) { return Dump(f); }},
+    };
+    for (const auto& [name, command] : commands) {
+        for (const char* file : {"fila.dat", "zero.dat"}) {
+            SCOPED_TRACE(std::string(name) + " " + file);
+            const testing::ChildOutcome outcome = testing::FinishChild(
+                testing::StartChild([&] {
+                    const Result r = command(file);
+                    return std::to_string(r.status) + " " + r.err;
+                }),
+                std::chrono::seconds(10));
+            EXPECT_EQ(outcome.said,
+                      "1 zortool: " + std::string(file) + " is not a regular file (a folder, a pipe or a device)\n");
+        }
+    }
 }
 
 TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
