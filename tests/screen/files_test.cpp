@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 
+#include "device/pending_removal.h"
 #include "screen/errors.h"
 #include "support/console_fixture.h"
 
@@ -219,6 +220,28 @@ TEST_F(Files, CreateAbandonedMidwayLeavesTheOldFileAndNoTemporary) {
         // The failure that ends the program unwinds past the file here.
     }
     EXPECT_EQ(ReadFile("r.dat"), "old!");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+// While a created file is being written, its temporary file is the one an
+// abrupt end (the signal handlers) removes; once it has replaced the old file,
+// nothing is.
+TEST_F(Files, TheTemporaryFileIsNamedForAnAbruptEndWhileItIsWritten) {
+    WriteFile("r.dat", "old!");
+    {
+        RecordFile file;
+        CreateRecordFile(file, "r.dat", 2);
+        WriteRecord(file, std::array<std::uint8_t, 2>{'n', 'e'});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+        RemovePendingFile();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "the temporary file is gone";
+    }
+    RecordFile file;
+    CreateRecordFile(file, "r.dat", 2);
+    WriteRecord(file, std::array<std::uint8_t, 2>{'n', 'e'});
+    CloseFile(file);
+    RemovePendingFile();
+    EXPECT_EQ(ReadFile("r.dat"), "ne");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
