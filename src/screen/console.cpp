@@ -227,8 +227,11 @@ bool KeyWaiting() {
 
 void CheckBreakKey() {
     CheckBreak();
-    if (KeyWaiting() && S().lookahead && S().lookahead->isBreak) {
-        S().lookahead.reset();
+    ConsoleState& s = S();
+    if (s.typedAhead.empty()) FetchKey(CurrentDevice().Now());
+    const auto hit = std::find_if(s.typedAhead.begin(), s.typedAhead.end(), [](const KeyEvent& e) { return e.isBreak; });
+    if (hit != s.typedAhead.end()) {
+        s.typedAhead.erase(hit);
         throw BreakRequested{};
     }
 }
