@@ -29,9 +29,12 @@
 #include "shell/main_menu.h"
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"
+#include "support/procedure_images.h"
 
 namespace zor {
 namespace {
+
+using testing::ProcedureFileBytes;
 
 namespace fs = std::filesystem;
 
@@ -59,17 +62,8 @@ std::vector<ProcedureRecord> Records(std::initializer_list<const char*> codes, c
     return records;
 }
 
-std::string Image(const std::vector<ProcedureRecord>& records) {
-    std::string bytes;
-    for (const ProcedureRecord& r : records) {
-        const ProcedureImage image = EncodeProcedure(r);
-        bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
-    }
-    return bytes;
-}
-
-const std::string kShuffled = Image(Records({"3000", "1000", "2000"}, "A"));
-const std::string kSorted = Image(Records({"1000", "2000", "3000"}, "A"));
+const std::string kShuffled = ProcedureFileBytes(Records({"3000", "1000", "2000"}, "A"));
+const std::string kSorted = ProcedureFileBytes(Records({"1000", "2000", "3000"}, "A"));
 
 int SaveError() {
     try {
@@ -226,7 +220,7 @@ TEST_F(SharedFolder, ABuildDuringAnOpenSessionIsNotUndoneByTheSession) {
     EXPECT_EQ(RunProgram(report), 0) << report;
     device.onPresent = nullptr;
     ASSERT_EQ(buildStatus, 0);
-    EXPECT_EQ(built, Image(Records({"4000", "1500"}, "B")));
+    EXPECT_EQ(built, ProcedureFileBytes(Records({"4000", "1500"}, "B")));
     EXPECT_EQ(ReadFile("ZOR.dat"), built);
     EXPECT_EQ(Entries(dir), 2u) << "no temporary file left";
 
@@ -234,7 +228,7 @@ TEST_F(SharedFolder, ABuildDuringAnOpenSessionIsNotUndoneByTheSession) {
     AttachDevice(&device);
     device.Keys("5908{Enter}o{Esc}fs");
     EXPECT_EQ(RunProgram(report), 0) << report;
-    EXPECT_EQ(ReadFile("ZOR.dat"), Image(Records({"1500", "4000"}, "B")));
+    EXPECT_EQ(ReadFile("ZOR.dat"), ProcedureFileBytes(Records({"1500", "4000"}, "B")));
 }
 
 // A file-size limit met with the signal at its default action is the write

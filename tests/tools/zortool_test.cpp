@@ -17,6 +17,7 @@
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
 #include "support/console_fixture.h"
+#include "support/procedure_images.h"
 
 namespace zor {
 
@@ -25,14 +26,7 @@ void PrintTo(const ProcedureRecord& r, std::ostream* os) { *os << "\n" << Format
 
 namespace {
 
-std::string Bytes(const std::vector<ProcedureRecord>& records) {
-    std::string bytes;
-    for (const ProcedureRecord& r : records) {
-        const ProcedureImage image = EncodeProcedure(r);
-        bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
-    }
-    return bytes;
-}
+using testing::ProcedureFileBytes;
 
 ProcedureRecord Rec(const std::string& code, const std::string& group,
                     const std::string& function = "Funcao") {
@@ -89,7 +83,7 @@ TEST_F(Zortool, DumpThenBuildGivesBackTheSameRecordTexts) {
     odd.Steps = "A$$B!";
     ProcedureImage longGroup = EncodeProcedure(Rec("9001", "Curto"));
     longGroup[0] = 60;
-    std::string bytes = ReadFile("a.dat") + Bytes({odd});
+    std::string bytes = ReadFile("a.dat") + ProcedureFileBytes({odd});
     bytes.append(reinterpret_cast<const char*>(longGroup.data()), longGroup.size());
     WriteFile("b.dat", bytes);
 
@@ -145,7 +139,7 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
 // link's owner stays a link to the new content; the permission bits stay.
 TEST_F(Zortool, BuildReplacesOutWithoutWritingThroughLinks) {
     WriteFile("src.txt", FormatCatalogueSource({Rec("1000", "G")}));
-    const std::string built = Bytes({Rec("1000", "G")});
+    const std::string built = ProcedureFileBytes({Rec("1000", "G")});
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -224,7 +218,7 @@ TEST_F(Zortool, ReadingCommandsRefuseWhatIsNotARegularFile) {
 TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
     std::vector<ProcedureRecord> clean{Rec("1000", "Configuracao"), Rec("7002", "Estados"),
                                        Rec("1234", "Outros")};
-    WriteFile("clean.dat", Bytes(clean));
+    WriteFile("clean.dat", ProcedureFileBytes(clean));
     const Result ok = Check("clean.dat");
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find("clean.dat: 3 procedures in 3 groups, 0 problems\n"), std::string::npos) << ok.out;
@@ -246,14 +240,14 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
         std::string problem;
     };
     const Case cases[] = {
-        {Bytes(clean) + "x", "ends in an incomplete record of 1 bytes"},
+        {ProcedureFileBytes(clean) + "x", "ends in an incomplete record of 1 bytes"},
         {longBytes, "record 1 (code \"1000\"): Funcao length byte 60 is beyond its maximum of 50"},
-        {Bytes({Rec("12", "G")}), "record 1 (code \"12\"): the code is not four digits"},
-        {Bytes({Rec("10a0", "G")}), "record 1 (code \"10a0\"): the code is not four digits"},
-        {Bytes({Rec("1050", "A"), Rec("1000", "B"), Rec("1050", "C")}),
+        {ProcedureFileBytes({Rec("12", "G")}), "record 1 (code \"12\"): the code is not four digits"},
+        {ProcedureFileBytes({Rec("10a0", "G")}), "record 1 (code \"10a0\"): the code is not four digits"},
+        {ProcedureFileBytes({Rec("1050", "A"), Rec("1000", "B"), Rec("1050", "C")}),
          "record 3 (code \"1050\"): the code of record 1 again; only record 1 is reachable"},
-        {Bytes(manyGroups), "19 groups: the group list shows 18 at once"},
-        {Bytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
+        {ProcedureFileBytes(manyGroups), "19 groups: the group list shows 18 at once"},
+        {ProcedureFileBytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
     };
     for (const Case& c : cases) {
         WriteFile("bad.dat", c.bytes);
@@ -265,7 +259,7 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
     manyGroups.pop_back();
     bigGroup.pop_back();
     for (const auto& records : {manyGroups, bigGroup}) {
-        WriteFile("edge.dat", Bytes(records));
+        WriteFile("edge.dat", ProcedureFileBytes(records));
         EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
     }
     EXPECT_EQ(Check("missing.dat").status, 1);
@@ -277,7 +271,7 @@ TEST_F(Zortool, ShowPrintsTheProcedureTheProgramShows) {
     r.Notes = "Ex.: 4020*5*900#";
     ProcedureRecord second = r;
     second.Function = "Segundo";
-    WriteFile("zor.DAT", Bytes({Rec("1000", "G"), r, second}));
+    WriteFile("zor.DAT", ProcedureFileBytes({Rec("1000", "G"), r, second}));
     const Result shown = Show("4020", "");  // ZOR.dat in the current directory, whatever its case
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out,
