@@ -1,9 +1,10 @@
 #include "procedures/procedure_list.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <new>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "screen/errors.h"
@@ -15,9 +16,17 @@ namespace {
 // code order only when a reader needs the order, by one stable sort: a file
 // already in code order (every file after its first save) costs no sort, and
 // loading any file is O(n log n), against the O(n^2) of inserting into a chain
-// one by one. A look-up is a binary search of the ordered array.
+// one by one. A look-up is a binary search of the ordered codes, kept apart
+// from the images so that sorting and searching read little memory.
+struct Code {
+    std::uint8_t length = 0;
+    char text[4] = {};
+    std::string_view View() const { return {text, length}; }
+};
+
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
+    std::vector<Code> codes;  // codes[i] is the code of images[i]
     bool sorted = true;
 };
 
@@ -37,9 +46,12 @@ std::size_t& Limit() {
 }
 
 // The code of an image whose length bytes are within their maxima.
-std::string_view CodeOf(const ProcedureImage& image) {
+Code CodeOf(const ProcedureImage& image) {
     const FieldSlot& slot = kProcedureSlots[2];
-    return {reinterpret_cast<const char*>(image.data() + slot.offset + 1), image[slot.offset]};
+    Code code;
+    code.length = static_cast<std::uint8_t>(std::min<std::size_t>(image[slot.offset], sizeof code.text));
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(slot.offset + 1), sizeof code.text, code.text);
+    return code;
 }
 
 [[noreturn]] void HeapOverflow() {
@@ -52,13 +64,18 @@ void EnsureSorted() {
     try {
         std::vector<std::size_t> order(l.images.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&l](std::size_t a, std::size_t b) {
-            return CodeLess(CodeOf(l.images[a]), CodeOf(l.images[b]));
-        });
-        std::vector<ProcedureImage> inOrder;
-        inOrder.reserve(order.size());
-        for (std::size_t place : order) inOrder.push_back(l.images[place]);
-        l.images.swap(inOrder);
+        std::stable_sort(order.begin(), order.end(),
+                         [&l](std::size_t a, std::size_t b) { return CodeLess(l.codes[a].View(), l.codes[b].View()); });
+        std::vector<ProcedureImage> images;
+        std::vector<Code> codes;
+        images.reserve(order.size());
+        codes.reserve(order.size());
+        for (std::size_t place : order) {
+            images.push_back(l.images[place]);
+            codes.push_back(l.codes[place]);
+        }
+        l.images.swap(images);
+        l.codes.swap(codes);
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
@@ -88,7 +105,9 @@ int ProcedureCount() { return static_cast<int>(L().images.size()); }
 void ReserveProcedures(std::size_t count) {
     ProcedureListState& l = L();
     try {
-        l.images.reserve(std::min(l.images.size() + count, Limit()));
+        const std::size_t total = std::min(l.images.size() + count, Limit());
+        l.images.reserve(total);
+        l.codes.reserve(total);
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
@@ -99,29 +118,30 @@ void InsertProcedureImage(const ProcedureImage& image) {
     if (l.images.size() >= Limit())
         throw RunTimeError(kHeapOverflow, "InsertProcedure(more than " + std::to_string(Limit()) + " records)");
     try {
-        l.images.push_back(image);
+        ProcedureImage normal = image;
+        NormaliseProcedureImage(normal);
+        l.codes.push_back(CodeOf(normal));
+        l.images.push_back(normal);
     } catch (const std::bad_alloc&) {
+        l.codes.resize(l.images.size());
         HeapOverflow();
     }
-    NormaliseProcedureImage(l.images.back());
-    if (l.sorted && l.images.size() > 1 && CodeLess(CodeOf(l.images.back()), CodeOf(l.images[l.images.size() - 2])))
-        l.sorted = false;
+    if (l.sorted && l.codes.size() > 1 && CodeLess(l.codes.back().View(), l.codes[l.codes.size() - 2].View())) l.sorted = false;
 }
 
 void InsertProcedure(const ProcedureRecord& record) { InsertProcedureImage(EncodeProcedure(record)); }
 
 bool FindProcedureByCode(ProcedureRecord& record) {
     EnsureSorted();
-    const std::vector<ProcedureImage>& images = L().images;
+    const ProcedureListState& l = L();
     const std::string_view key = record.Code;
-    const auto hit = std::lower_bound(images.begin(), images.end(), key, [](const ProcedureImage& image, std::string_view k) {
-        return CodeLess(CodeOf(image), k);
-    });
-    if (hit == images.end() || CodeOf(*hit) != key) {
+    const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), key,
+                                      [](const Code& code, std::string_view k) { return CodeLess(code.View(), k); });
+    if (hit == l.codes.end() || hit->View() != key) {
         record = ProcedureRecord{};
         return false;
     }
-    DecodeProcedureInto(*hit, record);
+    DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
     return true;
 }
 
