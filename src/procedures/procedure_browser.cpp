@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "procedures/procedure_sheet.h"

@@ -62,6 +62,9 @@ void EndLine();
 // Keyboard.
 std::uint8_t GetKey();
 bool KeyWaiting();
+// Ends the run with the break key (BreakRequested) when the break key waits,
+// ahead of any other key; keys typed ahead stay for the next reads.
+void CheckBreakKey();
 // Waits for a key without taking it, for at most `ms` milliseconds; true when
 // one is waiting. The idle wait of the menus.
 bool WaitForKeyFor(Millis ms);

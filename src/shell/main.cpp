@@ -2,12 +2,14 @@
 // and reads its data files from the current directory.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "screen/console.h"
+#include "screen/errors.h"
 #include "device/terminal.h"
 #include "shell/access_password.h"
 #include "shell/main_menu.h"
@@ -33,9 +35,23 @@ int main(int, char**) {
     zor::AttachDevice(terminal.get());
     std::string report;
     std::string fault;
+    std::string refusal;
     int code = 0;
     try {
-        code = zor::RunProgram(report);
+        // A setting's cost shows only in a check with it, made now that the
+        // terminal is taken, so that a password typed meanwhile is not echoed.
+        const zor::SettingCost cost =
+            setting.given ? zor::CheckSettingCost(setting.hash, std::chrono::seconds(1), [] { zor::CheckBreakKey(); })
+                          : zor::SettingCost::kAffordable;
+        if (cost == zor::SettingCost::kAffordable) {
+            code = zor::RunProgram(report);
+        } else {
+            refusal = zor::SettingCostMessage(cost);
+            code = 1;
+        }
+    } catch (const zor::BreakRequested&) {
+        report = "^C";
+        code = 255;
     } catch (const std::exception& e) {
         // A fault of the program itself: the terminal comes back all the same.
         fault = e.what();
@@ -49,6 +65,7 @@ int main(int, char**) {
         std::fputs("\n", stdout);
         std::fflush(stdout);
     }
+    if (!refusal.empty()) std::fprintf(stderr, "zorhelp: %s\n", refusal.c_str());
     if (!fault.empty()) std::fprintf(stderr, "zorhelp: internal error: %s\n", fault.c_str());
     return code;
 }

@@ -7,6 +7,7 @@
 #include "faulttests/autotest.h"
 #include "faulttests/sas_test.h"
 #include "procedures/procedure_browser.h"
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_record.h"
 #include "reference/reference_screens.h"
 #include "screen/console.h"

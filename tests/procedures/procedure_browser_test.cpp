@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "device/headless.h"

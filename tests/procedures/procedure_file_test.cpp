@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/errors.h"
@@ -126,6 +127,26 @@ TEST_F(ProcedureFile, IncompleteTailLoadsWholeRecordsThenFails) {
 
 TEST_F(ProcedureFile, MissingFileIsErrorTwo) {
     EXPECT_EQ(ErrorOf([] { LoadProcedureFile("ZOR.dat"); }), kFileNotFound);
+}
+
+// The list holds as many records as an int counts, memory allowing; past the
+// limit (lowered here) the load ends with error 203 naming it, never cut short
+// silently.
+TEST_F(ProcedureFile, MoreRecordsThanTheListHoldsIsHeapOverflowNamingTheLimit) {
+    WriteFile("ZOR.dat", Images({Make("3000", "c"), Make("1000", "a"), Make("2000", "b")}));
+    struct Limit {
+        ~Limit() { SetProcedureLimit(kMaxProcedures); }
+    } restore;
+    SetProcedureLimit(2);
+    try {
+        LoadProcedureFile("ZOR.dat");
+        ADD_FAILURE() << "loaded " << ProcedureCount() << " records";
+    } catch (const RunTimeError& e) {
+        EXPECT_STREQ(e.what(), "Runtime error 203 at InsertProcedure(more than 2 records).");
+    }
+    SetProcedureLimit(3);
+    LoadProcedureFile("ZOR.dat");
+    EXPECT_EQ(ProcedureCount(), 3);
 }
 
 TEST_F(ProcedureFile, LongFileNameIsCutToTwelve) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include "device/headless.h"
+#include "screen/console.h"
+#include "screen/errors.h"
 
 namespace zor {
 namespace {
@@ -55,6 +60,53 @@ TEST_F(AccessPassword, MalformedSettingIsAnError) {
         EXPECT_FALSE(setting.error.empty()) << bad;
         EXPECT_TRUE(setting.hash.empty()) << bad;
     }
+}
+
+// A setting's cost is known once one check with it has been tried: at most a
+// second, in a child process; the form of the setting alone is checked before.
+TEST_F(AccessPassword, ASettingCostingMoreThanASecondIsRefused) {
+    const std::string slow = "$6$rounds=999999999$saltsalt$" + std::string(86, 'a');
+    struct Case {
+        std::string hash;
+        SettingCost cost;
+    };
+    const Case cases[] = {
+        {ReadPasswordSetting().hash, SettingCost::kAffordable},
+        {HashPassword("Troca-1").value(), SettingCost::kAffordable},
+        {slow, SettingCost::kTooSlow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hash);
+        ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
+        const PasswordSetting setting = ReadPasswordSetting();  // cheap, whatever the cost
+        ASSERT_TRUE(setting.error.empty()) << setting.error;
+        EXPECT_TRUE(setting.given);
+        EXPECT_EQ(CheckSettingCost(setting.hash, std::chrono::seconds(1), [] {}), c.cost);
+    }
+    const std::string message = SettingCostMessage(SettingCost::kTooSlow);
+    EXPECT_NE(message.find(kPasswordHashVariable), std::string::npos) << message;
+    EXPECT_EQ(SettingCostMessage(SettingCost::kAffordable), "");
+}
+
+// The break key ends the check at once, a slow one included; keys typed
+// ahead of a check stay for the prompt.
+TEST_F(AccessPassword, TheBreakKeyWorksDuringTheCheckAndTypedKeysStay) {
+    HeadlessDevice device;
+    AttachDevice(&device);
+    auto pollBreak = [] { CheckBreakKey(); };
+    auto never = [](const std::string&) {
+        ::sleep(60);
+        return std::string();
+    };
+    device.Keys("{Break}");
+    EXPECT_THROW(CheckSettingCost(ReadPasswordSetting().hash, std::chrono::seconds(20), pollBreak, never),
+                 BreakRequested);
+
+    device.Keys("5908{Enter}");
+    EXPECT_EQ(CheckSettingCost(ReadPasswordSetting().hash, std::chrono::seconds(20), pollBreak),
+              SettingCost::kAffordable);
+    EXPECT_EQ(ReadTextLine(), "5908");
+    AttachDevice(nullptr);
 }
 
 TEST_F(AccessPassword, NewHashesUseFreshSalts) {
