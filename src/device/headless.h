@@ -19,9 +19,10 @@ public:
     ScriptExhausted() : std::runtime_error("a key was read after the key script was exhausted") {}
 };
 
-// The key a name stands for: "Enter", "Esc", "Backspace", "Tab", "Space",
-// "F1".."F12", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
-// "Insert", "Delete", "Break". Throws std::invalid_argument for others.
+// The key a name of the key table (device/keys.h) stands for: "Enter", "Esc",
+// "Backspace", "Tab", "Space", "F1".."F12", "Up", "Down", "Left", "Right",
+// "Home", "End", "PgUp", "PgDn", "Insert", "Delete", "Shift+Tab", "Break".
+// Throws std::invalid_argument for others.
 KeyEvent KeyNamed(std::string_view name);
 
 class HeadlessDevice : public Device {
