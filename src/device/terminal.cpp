@@ -28,14 +28,12 @@
 #include "device/frame_encoder.h"
 #include "device/glyph_map.h"
 #include "device/key_decoder.h"
+#include "device/soft_blink.h"
 #include "device/terminal_capabilities.h"
 #include "device/terminal_modes.h"
 
 namespace zor {
 namespace {
-
-// How long a blinking cell is shown, and then blank: the PC's rate.
-constexpr Millis kBlinkPhase = 230;
 
 void WriteAll(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -74,10 +72,6 @@ std::array<TerminalStyle, 256> Styles(int colours, bool terminalBlink) {
         }
     }
     return styles;
-}
-
-bool HasBlinkingCell(const ScreenCells& cells) {
-    return std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
 }
 
 class Terminal final : public TerminalDevice {
@@ -125,10 +119,7 @@ private:
     FrameEncoder encoder_;
     std::string frame_;
     BlinkMode blinkMode_ = BlinkMode::Terminal;
-    // Soft blink: whether blinking cells are in their blank phase, and when
-    // the phase turns; no time while no cell blinks.
-    bool blinkBlank_ = false;
-    std::optional<Millis> nextBlink_;
+    SoftBlink blink_;  // in use with BlinkMode::Soft only
 
     int rows_ = 0, columns_ = 0;
     ScreenCells shown_{};
@@ -201,19 +192,14 @@ void Terminal::Beep() {
 }
 
 Millis Terminal::UntilBlink(Millis wait) {
-    if (!nextBlink_) return wait;
-    const Millis untilBlink = std::max<Millis>(*nextBlink_ - Now(), 0);
+    const std::optional<Millis> turn = blink_.NextTurn();
+    if (!turn) return wait;
+    const Millis untilBlink = std::max<Millis>(*turn - Now(), 0);
     return wait < 0 ? untilBlink : std::min(wait, untilBlink);
 }
 
 void Terminal::Blink() {
-    if (!nextBlink_ || restored_) return;
-    const Millis now = Now();
-    if (now < *nextBlink_) return;
-    blinkBlank_ = !blinkBlank_;
-    // Keeps the rate when a wait ran long; never falls behind by more than a phase.
-    *nextBlink_ = std::max(*nextBlink_ + kBlinkPhase, now + 1);
-    if (haveShown_) Draw();
+    if (!restored_ && blink_.Turn(Now()) && haveShown_) Draw();
 }
 
 void Terminal::PollInput(Millis timeoutMs) {
@@ -300,15 +286,7 @@ void Terminal::Present(const ScreenCells& cells, int cursorColumn, int cursorRow
     cursorColumn_ = cursorColumn;
     cursorRow_ = cursorRow;
     haveShown_ = true;
-    if (blinkMode_ == BlinkMode::Soft && HasBlinkingCell(cells)) {
-        if (!nextBlink_) {
-            blinkBlank_ = false;
-            nextBlink_ = Now() + kBlinkPhase;
-        }
-    } else {
-        blinkBlank_ = false;
-        nextBlink_.reset();
-    }
+    if (blinkMode_ == BlinkMode::Soft) blink_.Shown(cells, Now());
     if (TerminalModes::Pending()) {
         FollowResizeOrResume();  // draws
         return;
@@ -326,12 +304,8 @@ void Terminal::Draw() {
         Send(frame_);
         return;
     }
-    if (blinkBlank_) {
-        // The blank phase: blinking cells show their background only.
-        ScreenCells phase = shown_;
-        for (Cell& c : phase)
-            if ((c.attr & 0x80) != 0) c.ch = ' ';
-        encoder_.Encode(phase, cursorColumn_, cursorRow_, frame_);
+    if (blink_.NextTurn()) {
+        encoder_.Encode(blink_.Phase(shown_), cursorColumn_, cursorRow_, frame_);
     } else {
         encoder_.Encode(shown_, cursorColumn_, cursorRow_, frame_);
     }
