@@ -229,11 +229,6 @@ void FrameEncoder::Encode(const ScreenCells& cells, int cursorColumn, int cursor
     cursor_ = Cursor{true, row, column};
 }
 
-void FrameEncoder::Finish(std::string& out) {
-    if (pen_.alternate != 0 && !caps_.rmacs.empty()) out += caps_.rmacs;
-    pen_.alternate = 0;
-}
-
 void FrameEncoder::TakeOver(std::string& out) {
     out += TakeOverBytes();
     pen_.known = false;

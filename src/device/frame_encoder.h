@@ -42,10 +42,6 @@ public:
     // Appends to `out` what takes the terminal to the frame; the cursor ends
     // on (cursorColumn, cursorRow), 1-based screen coordinates.
     void Encode(const ScreenCells& cells, int cursorColumn, int cursorRow, std::string& out);
-    // Leaves the alternate character set if it may be in force, before the
-    // terminal is handed back.
-    void Finish(std::string& out);
-
     // The bell; the pen and the cursor stay as they are.
     void Bell(std::string& out) const { out += caps_.bel; }
     // Takes the terminal: alternate screen, keypad mode, a visible cursor.

@@ -156,7 +156,9 @@ bool Terminal::Start(std::string& error) {
     for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
     encoder_.Configure(std::move(*caps), glyphs, styles);
 
+    // From here on every way out puts the terminal back.
     modes_.InstallHandlers(wakePipe_[1]);
+    modes_.SetBytes(encoder_.HandBack(), encoder_.TakeOverBytes());
     started_ = true;
     modes_.EnterRaw();
     std::string takeOver;
@@ -170,10 +172,7 @@ void Terminal::Restore() {
     if (restored_) return;
     restored_ = true;
     if (started_) {
-        std::string last;
-        encoder_.Finish(last);
-        last += encoder_.HandBack();
-        Send(last);
+        Send(encoder_.HandBack());
     }
     modes_.Release();
 }
@@ -199,7 +198,8 @@ Millis Terminal::UntilBlink(Millis wait) {
 }
 
 void Terminal::Blink() {
-    if (!restored_ && blink_.Turn(Now()) && haveShown_) Draw();
+    const bool fits = rows_ >= kScreenRows && columns_ >= kScreenColumns;
+    if (!restored_ && blink_.Turn(Now()) && haveShown_ && fits) Draw();
 }
 
 void Terminal::PollInput(Millis timeoutMs) {
