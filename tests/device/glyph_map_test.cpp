@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "device/cp437.h"
@@ -82,6 +83,31 @@ TEST(GlyphMap, OutsideUtf8EveryGlyphIsOneByte) {
             }
         }
     }
+}
+
+// The process's own locale: UTF-8 shows every glyph as itself; C uses the
+// declared line set, except on the Linux console, where only ASCII works.
+TEST(GlyphMap, TheLocalesTargetFollowsTheCharacterSetAndTheConsole) {
+    struct Case {
+        const char* locale;
+        bool linuxConsole;
+        EncodedGlyph corner, block, accent;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", false, {"\u250C", false}, {"\u2588", false}, {"\u00E9", false}},
+        {"C.UTF-8", true, {"\u250C", false}, {"\u2588", false}, {"\u00E9", false}},
+        {"C", false, {"l", true}, {"0", true}, {"e", false}},
+        {"C", true, {"+", false}, {"#", false}, {"e", false}},
+    };
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const Case& c : cases) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+        const GlyphMap map = MapGlyphs(LocaleGlyphTarget(kLinuxAcsc, c.linuxConsole));
+        EXPECT_EQ(map[0xDA], c.corner) << c.locale << " " << c.linuxConsole;
+        EXPECT_EQ(map[0xDB], c.block) << c.locale << " " << c.linuxConsole;
+        EXPECT_EQ(map[0x82], c.accent) << c.locale << " " << c.linuxConsole;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

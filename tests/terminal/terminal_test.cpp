@@ -174,6 +174,9 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
         EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
         EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
     }
+    // xterm's line set has no block: the banner's blocks are ASCII stand-ins.
+    EXPECT_EQ(pane.At(15, 17).ch, "#");
+    EXPECT_FALSE(pane.At(15, 17).lineDrawing);
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
             EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;
