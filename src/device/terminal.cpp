@@ -35,18 +35,6 @@
 namespace zor {
 namespace {
 
-void WriteAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
 // DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr std::array<short, 8> kDosToTerminal{{0, 4, 2, 6, 1, 5, 3, 7}};
@@ -104,7 +92,7 @@ private:
     // Takes the new size, and the terminal again after a stop, and redraws.
     void FollowResizeOrResume();
     void Draw();
-    void Send(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
+    void Send(const std::string& bytes) { WriteToTerminal(bytes); }
 
     TerminalModes modes_;
     bool started_ = false;

@@ -45,21 +45,9 @@ SignalState g_state;
 // Room for a handler to run on when the stack itself overflowed.
 alignas(16) char g_altStack[64 * 1024];
 
-void WriteAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
 void WriteHandBack() {
     const int slot = g_state.slot;
-    WriteAll(STDOUT_FILENO, g_state.bytes[slot][0], g_state.lengths[slot][0]);
+    WriteToTerminal({g_state.bytes[slot][0], g_state.lengths[slot][0]});
 }
 
 void RaiseByDefault(int sig) {
@@ -123,7 +111,7 @@ void OnStop(int sig) {
     if (g_state.armed) {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &g_state.raw);
         const int slot = g_state.slot;
-        WriteAll(STDOUT_FILENO, g_state.bytes[slot][1], g_state.lengths[slot][1]);
+        WriteToTerminal({g_state.bytes[slot][1], g_state.lengths[slot][1]});
         g_state.resumed = 1;
         WakeUp();
     }
@@ -131,6 +119,20 @@ void OnStop(int sig) {
 }
 
 }  // namespace
+
+void WriteToTerminal(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t length = bytes.size();
+    while (length > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
 
 bool TerminalModes::Save(std::string& error) {
     if (tcgetattr(STDIN_FILENO, &g_state.saved) != 0) {

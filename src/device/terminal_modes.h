@@ -11,6 +11,10 @@
 
 namespace zor {
 
+// Writes all of `bytes` to standard output, through interruptions; safe in a
+// signal handler.
+void WriteToTerminal(std::string_view bytes);
+
 class TerminalModes {
 public:
     TerminalModes() = default;

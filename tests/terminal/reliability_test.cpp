@@ -54,13 +54,18 @@ void ExpectTerminalAsBefore(TmuxSession& tmux) {
                                                                << pane.Dump();
 }
 
-PaneImage OpenProcedureSheet(TmuxSession& tmux) {
+// Types the password and opens the procedure of `code` from the main menu.
+void OpenProcedure(TmuxSession& tmux, const std::string& code) {
     tmux.WaitFor([](const PaneImage& p) { return Shows(p, 24, 10, "Digite a Senha :"); }, "the password box");
     tmux.Type("5908");
     tmux.Keys({"Enter"});
     tmux.WaitFor([](const PaneImage& p) { return Shows(p, 14, 3, "Menu Principal"); }, "the main menu");
-    tmux.Type("oc1000");
+    tmux.Type("oc" + code);
     tmux.Keys({"Enter"});
+}
+
+PaneImage OpenProcedureSheet(TmuxSession& tmux) {
+    OpenProcedure(tmux, "1000");
     return tmux.WaitFor([](const PaneImage& p) { return Shows(p, 2, 25, " <ENTER> - Proximo"); },
                         "the sheet");
 }
@@ -192,12 +197,7 @@ TEST(TerminalReliability, ABellInTheAlarmListKeepsThePanelsColours) {
                                                            << "A02 \x07 sirene depois\r\n"
                                                            << "A03 PTR  Falha tres\r\n";
     tmux.StartProgram(data);
-    tmux.WaitFor([](const PaneImage& p) { return Shows(p, 24, 10, "Digite a Senha :"); }, "the password box");
-    tmux.Type("5908");
-    tmux.Keys({"Enter"});
-    tmux.WaitFor([](const PaneImage& p) { return Shows(p, 14, 3, "Menu Principal"); }, "the main menu");
-    tmux.Type("oc6000");
-    tmux.Keys({"Enter"});
+    OpenProcedure(tmux, "6000");
     tmux.Keys({"F1"});
     int first = 0;
     const PaneImage pane = tmux.WaitFor(
