@@ -80,7 +80,7 @@ void WriteReport(const Results& r, const std::string& path) {
 
     md += "## 1. Terminal output\n\n";
     md +=
-        "Bytes the terminal received from the real program (ncursesw, TERM=xterm-256color, 80x25, UTF-8) "
+        "Bytes the terminal received from the real program (TERM=xterm-256color, 80x25, UTF-8) "
         "for each interaction, against the lower bound worked out from the same frames (the glyphs of the "
         "changed cells, the shortest cursor moves between them and the smallest colour changes) and "
         "against drawing every frame whole. Targets: at most 1.5 times the lower bound, at least 10 times "
