@@ -38,6 +38,10 @@ protected:
         std::ofstream(source) << kDescriptions;
         const std::string command = "tic -o " + (dir_ / "db").string() + " " + source.string() + " 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // A damaged entry: the right place, bytes that are no description.
+        const std::filesystem::path damaged = dir_ / "db" / "z" / "zor-damaged";
+        std::filesystem::create_directories(damaged.parent_path());
+        std::ofstream(damaged, std::ios::binary) << std::string("\x1a\x01\xff\xff\x7f\x00garbage", 14);
         if (const char* old = std::getenv("TERMINFO")) saved_ = old;
         setenv("TERMINFO", (dir_ / "db").c_str(), 1);
     }
@@ -87,7 +91,8 @@ TEST_F(TerminalCapabilitiesTest, TerminalsThatCannotDrawAreRefusedWithTheReason)
         std::string_view reason;
     };
     for (const Case& c : {Case{"zor-nocup", "cannot place the cursor"}, Case{"dumb", "cannot place the cursor"},
-                          Case{"zor-no-such-terminal", "unknown terminal type"}}) {
+                          Case{"zor-no-such-terminal", "unknown terminal type"},
+                          Case{"zor-damaged", "unknown terminal type"}}) {
         std::string error;
         EXPECT_FALSE(Load(c.term, error)) << c.term;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.term << ": " << error;

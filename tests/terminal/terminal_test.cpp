@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -304,13 +305,26 @@ TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
     }
 }
 
-TEST(TerminalInTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
-    TmuxSession tmux(80, 25);
-    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "TERM=dumb");
-    EXPECT_EQ(tmux.WaitForExit(), 1);
-    const std::string all = tmux.Capture().Dump();
-    EXPECT_NE(all.find("\"dumb\" cannot place the cursor"), std::string::npos) << all;
-    ExpectCleanTerminal(tmux);
+// A terminal the program cannot draw on is refused before any mode changes.
+TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
+    struct Case {
+        const char* term;
+        std::string_view message;
+    };
+    for (const Case& c : {Case{"dumb", "\"dumb\" cannot place the cursor"},
+                          Case{"zor-damaged", "unknown terminal type \"zor-damaged\""}}) {
+        SCOPED_TRACE(c.term);
+        TmuxSession tmux(80, 25);
+        const std::filesystem::path entry = tmux.Dir() / "terminfo" / "z" / "zor-damaged";
+        std::filesystem::create_directories(entry.parent_path());
+        std::ofstream(entry, std::ios::binary) << std::string("\x1a\x01\xff\xff\x7f\x00garbage", 14);
+        tmux.StartProgram(ZOR_BUILD_DATA_DIR, "TERMINFO=" + ShellQuote((tmux.Dir() / "terminfo").string()) +
+                                                  " TERM=" + c.term);
+        EXPECT_EQ(tmux.WaitForExit(), 1);
+        const std::string all = tmux.Capture().Dump();
+        EXPECT_NE(all.find(c.message), std::string::npos) << all;
+        ExpectCleanTerminal(tmux);
+    }
 }
 
 // With soft blink the program turns the blinking refusal on and off itself;
