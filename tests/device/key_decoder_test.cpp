@@ -201,7 +201,7 @@ TEST(KeyDecoder, BrokenAndUnknownSequencesAreDroppedWithoutEatingTheNextKey) {
         {"\x1b[?1;2cx", "x"},              // a reply nobody asked for
         {"\x1b[200~y", "y"},               // unknown "~" key
         {"\x1b[[Zz", "z"},                 // unknown Linux-console form
-        {"\x1bOxq", "q"},                  // unknown SS3 key
+        {"\x1bOZq", "q"},                  // unknown SS3 key
         {"\x1b[1 Aw", "w"},                // intermediate byte
         {longParameters + "~v", "v"},      // longer than any sequence
         {longParameters + "\x1b[B", "{Down}"},
@@ -224,10 +224,32 @@ TEST(KeyDecoder, BreakJumpsTheQueueAndTheQueueIsBounded) {
     EXPECT_EQ(Show(Drain(d, 0)), Show(Script("{Break}")));
     EXPECT_FALSE(d.BreakPending());
 
-    d.Feed(std::string(1000, 'k'), 1);
+    d.Feed(std::string(KeyDecoder::kMaxQueuedKeys + 1000, 'k'), 1);
     EXPECT_EQ(Drain(d, 1).size(), KeyDecoder::kMaxQueuedKeys);
-    d.Feed(std::string(1000, 'k') + "\x03", 2);
+    d.Feed(std::string(KeyDecoder::kMaxQueuedKeys + 1000, 'k') + "\x03", 2);
     EXPECT_TRUE(d.BreakPending());
+}
+
+// A pasted password of the longest length a line takes arrives whole, in
+// reads of any size.
+TEST(KeyDecoder, APastedLongPasswordArrivesWhole) {
+    std::string paste;
+    for (int i = 0; i < 126; ++i) paste += static_cast<char>('!' + (i * 7) % 94);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{13}, paste.size()}) {
+        KeyDecoder d;
+        for (std::size_t i = 0; i < paste.size(); i += chunk) d.Feed(std::string_view(paste).substr(i, chunk), 0);
+        std::string got;
+        for (const KeyEvent& k : Drain(d, 1000)) got += static_cast<char>(k.ch);
+        EXPECT_EQ(got, paste) << "reads of " << chunk;
+    }
+}
+
+TEST(KeyDecoder, KeypadInApplicationModeSendsItsCharacters) {
+    EXPECT_EQ(Show(Decode("\x1bOj\x1bOk\x1bOm\x1bOo\x1bOn\x1bOM")), Show(Script("*+-/.{Enter}")));
+    EXPECT_EQ(Show(Decode("\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy")),
+              Show(Script("0123456789")));
+    // A facility code typed on the keypad, as the search screens read it.
+    EXPECT_EQ(Show(Decode("\x1bOj\x1bOx\x1bOq")), Show(Script("*81")));
 }
 
 TEST(KeyDecoder, TerminalDescriptionSequencesAreAddedUnlessTheyClash) {

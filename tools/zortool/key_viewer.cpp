@@ -12,22 +12,12 @@
 #include "screen/console.h"
 #include "device/cp437.h"
 #include "device/key_decoder.h"
+#include "device/keys.h"
 #include "screen/primitives.h"
 #include "device/terminal.h"
 
 namespace zor {
 namespace {
-
-struct ScanName {
-    std::uint8_t scan;
-    std::string_view name;
-};
-constexpr std::array<ScanName, 24> kScanNames{{
-    {59, "F1"},    {60, "F2"},    {61, "F3"},       {62, "F4"},     {63, "F5"},      {64, "F6"},
-    {65, "F7"},    {66, "F8"},    {67, "F9"},       {68, "F10"},    {133, "F11"},    {134, "F12"},
-    {72, "Up"},    {80, "Down"},  {75, "Left"},     {77, "Right"},  {71, "Home"},    {79, "End"},
-    {73, "PgUp"},  {81, "PgDn"},  {82, "Insert"},   {83, "Delete"}, {15, "Shift+Tab"}, {0, ""},
-}};
 
 constexpr std::size_t kBytesColumn = 34;
 constexpr std::size_t kCodesColumn = 8;
@@ -128,8 +118,7 @@ void AddLogLine(const std::string& line) {
 std::string KeyName(const KeyEvent& key) {
     if (key.isBreak) return "CTRL+C: break, zorhelp ends";
     if (key.ch == 0) {
-        for (const ScanName& s : kScanNames)
-            if (s.scan == key.scan && !s.name.empty()) return std::string(s.name);
+        if (const KnownKey* known = FindExtendedKey(key.scan)) return std::string(known->name);
         return "scan code " + std::to_string(key.scan);
     }
     switch (key.ch) {
