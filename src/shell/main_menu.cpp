@@ -1,20 +1,16 @@
 #include "shell/main_menu.h"
 
 #include <array>
-#include <new>
 
 #include "facilities/facilities_browser.h"
 #include "faulttests/autotest.h"
 #include "faulttests/sas_test.h"
 #include "procedures/procedure_browser.h"
-#include "procedures/procedure_record.h"
 #include "reference/reference_screens.h"
 #include "screen/console.h"
-#include "screen/errors.h"
 #include "screen/menu.h"
 #include "screen/primitives.h"
 #include "shell/about_screen.h"
-#include "shell/title_screen.h"
 
 namespace zor {
 namespace {
@@ -35,12 +31,6 @@ constexpr std::array<MenuEntry, 3> kFaultTestMenu{{
     {"  SAS                  ", 3, "Simula o Teste SAS do Sistema ZOR 4870."},
     {"  Menu Principal       ", 3, "Retorna ao menu principal."},
 }};
-
-void ClosingSequence() {
-    WipeColumnsInward();
-    ClearWindow();
-    EndProgram(0);
-}
 
 }  // namespace
 
@@ -89,28 +79,6 @@ void RunMainMenu() {
             default: break;
         }
     } while (!(choice == 8 && exitConfirmed));
-}
-
-int RunProgram(std::string& report) {
-    try {
-        LoadProcedureFile("ZOR.dat");
-        WipeRowsInward();
-        ShowTitleScreen();
-        if (AskPassword()) RunMainMenu();
-        ClosingSequence();
-    } catch (const ProgramEnd& end) {
-        return end.code;
-    } catch (const RunTimeError& error) {
-        report = error.what();
-        return error.Code();
-    } catch (const BreakRequested&) {
-        report = "^C";
-        return 255;
-    } catch (const std::bad_alloc&) {
-        report = RunTimeError(kHeapOverflow, "RunProgram").what();
-        return kHeapOverflow;
-    }
-    return 0;
 }
 
 }  // namespace zor

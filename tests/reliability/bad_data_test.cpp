@@ -23,7 +23,7 @@
 #include "screen/files.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "soak/soak_walker.h"
 
 namespace zor {

@@ -20,7 +20,7 @@
 #include "device/cp437.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
 
 namespace zor {

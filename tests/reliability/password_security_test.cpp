@@ -12,7 +12,7 @@
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
 
 namespace zor {

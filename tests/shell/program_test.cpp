@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <stdexcept>
+
 #include "procedures/procedure_record.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
 
 namespace zor {
@@ -224,6 +227,47 @@ TEST_F(Program, MissingCatalogueEndsBeforeAnythingIsDrawn) {
 TEST_F(Program, BreakKeyEndsWithExitCode255) {
     EXPECT_EQ(Run("5908{Enter}{Down}{Break}"), 255);
     EXPECT_EQ(report, "^C");
+}
+
+// Reads back what was written to a temporary stream.
+std::string Written(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+TEST_F(Program, OutcomeOfEachWayARunEnds) {
+    struct Case {
+        const char* keys;
+        int exitCode;
+        const char* out;  // what standard output gets
+        const char* err;  // what standard error gets
+    };
+    const Case cases[] = {
+        {"5908{Enter}fs", 0, "", ""},
+        {"5908{Enter}{Break}", kExitBreak, "^C\n", ""},
+        // A fault of the program itself (here the key script running out)
+        // still detaches the device and ends with its own exit code.
+        {"5908{Enter}", kExitInternalFault, "", "zorhelp: internal error: a key was read after the key script was exhausted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ClearAllSlots();
+        device.Keys(c.keys);
+        const ProgramOutcome outcome = RunOnDevice(device);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_THROW(CurrentDevice(), std::logic_error) << "the device is detached";
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_TRUE(out && err);
+        ReportOutcome(outcome, out, err);
+        EXPECT_EQ(Written(out), c.out);
+        EXPECT_EQ(Written(err), c.err);
+        std::fclose(out);
+        std::fclose(err);
+    }
+    AttachDevice(&device);
 }
 
 }  // namespace

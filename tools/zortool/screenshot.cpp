@@ -15,7 +15,7 @@
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 
 namespace zor {
 namespace {
