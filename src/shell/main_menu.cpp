@@ -7,6 +7,7 @@
 #include "faulttests/sas_test.h"
 #include "procedures/procedure_browser.h"
 #include "reference/reference_screens.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/menu.h"
 #include "screen/primitives.h"
@@ -49,11 +50,12 @@ void RunFaultTestMenu() {
 
 bool ConfirmExit() {
     SaveScreen(2);
-    WriteAt(2, 25, 0, 15,
+    WriteAt(2, 25, Black, LightGrey,
             " Pressione \"S\" ou <ENTER> para sair ou qualquer outra tecla para retornar.    ");
     bool confirmed = false;
-    DrawShadowBox(50, 10, 70, 12, 15, 1, 0);
-    WriteAt(52, 11, 15, 1, "Confirma (S/N) ?");
+    DrawShadowBox(50, 10, 70, 12, White, Blue, Black);
+    WriteAt(52, 11, White, Blue, "Confirma (S/N) ?");
+
     const std::uint8_t key = GetKey();
     if (key == 's' || key == 'S' || key == kKeyEnter) confirmed = true;
     RestoreScreen(2);

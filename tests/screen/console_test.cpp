@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/colours.h"
 #include "screen/errors.h"
+
 #include "support/console_fixture.h"
 
 namespace zor {
@@ -26,6 +28,9 @@ TEST_F(Console, ColoursFollowTheirRules) {
     const Case cases[] = {
         {15, 0, 0x0F},  {0, 15, 0x70},  {31, 4, 0xCF},  {28, 20, 0xCC},  // blink via fg >= 16, bg mod 8
         {9, 1, 0x19},   {12, 0, 0x0C},  {4, 0, 0x04},
+        // The named colours: White and LightGrey are one background.
+        {Blinking(White), Red, 0xCF}, {Black, LightGrey, 0x70}, {Black, White, 0x70},
+        {LightBlue, Blue, 0x19},      {Yellow | kBlink, Brown, 0xEE}, {DarkGrey, Cyan, 0x38},
     };
     for (const Case& c : cases) {
         SetForeground(c.fg);
