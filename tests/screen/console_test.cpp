@@ -5,10 +5,13 @@
 #include "screen/colours.h"
 #include "screen/errors.h"
 
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 using Console = testing::ConsoleTest;
 
@@ -32,11 +35,11 @@ TEST_F(Console, ColoursFollowTheirRules) {
         {Blinking(White), Red, 0xCF}, {Black, LightGrey, 0x70}, {Black, White, 0x70},
         {LightBlue, Blue, 0x19},      {Yellow | kBlink, Brown, 0xEE}, {DarkGrey, Cyan, 0x38},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [](const Case& c) { return std::pair(c.fg, c.bg); }, [&](const Case& c) {
         SetForeground(c.fg);
         SetBackground(c.bg);
         EXPECT_EQ(CurrentAttribute(), c.attr) << c.fg << " on " << c.bg;
-    }
+    });
     SetForeground(28);
     SetBackground(1);  // background keeps the blink
     EXPECT_EQ(CurrentAttribute(), 0x9C);

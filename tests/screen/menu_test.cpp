@@ -5,10 +5,13 @@
 #include <array>
 
 #include "screen/primitives.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class Menu : public testing::ConsoleTest {
 protected:
@@ -73,11 +76,11 @@ TEST_F(Menu, KeysAndTheirResults) {
         {"{Down}{Down}{Down}{Down}{Up}{Enter}", 1},
         {"{Left}{Right}{F1}{Home}{PgDn}x1 {Tab}{Enter}", 1},  // nothing else moves it
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         device.Keys(c.keys);
         EXPECT_EQ(Run(), c.result) << c.keys;
         EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
-    }
+    });
 }
 
 TEST_F(Menu, HotKeyShowsTheBarOnTheChosenItemAndClearsHelpLine) {

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "device/cp437.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 ScreenCells Blank() {
     ScreenCells cells{};
@@ -139,10 +142,13 @@ TEST(ScreenPicture, SvgDrawsColoursGlyphsShapesAndBlinking) {
         "<rect x=\"9\" y=\"90\" width=\"9\" height=\"18\" fill=\"url(#s2c9)\" class=\"b\"/>",
         "@keyframes blink",
     };
-    for (const char* part : expected) EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
+    ForEachCase(expected, [&](const char* part) {
+        EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
+    });
     EXPECT_EQ(svg.find("class=\"c7\""), std::string::npos) << "blanks draw nothing";
-    for (const char* glyph : {"\u2500", "\u2588", "\u2580", "\u2592"})
+    ForEachCase({"\u2500", "\u2588", "\u2580", "\u2592"}, [&](const char* glyph) {
         EXPECT_EQ(svg.find(glyph), std::string::npos) << glyph << " is drawn as a shape, not as text";
+    });
 }
 
 TEST(ScreenPicture, BoxGlyphsReachTheEdgesOfTheirLinesAndJoinAtTheCentre) {
@@ -164,8 +170,7 @@ TEST(ScreenPicture, BoxGlyphsReachTheEdgesOfTheirLinesAndJoinAtTheCentre) {
         {"╤", "0212", 2}, {"╥", "0121", 1}, {"╙", "2100", 1}, {"╘", "1200", 1}, {"╒", "0210", 1},
         {"╓", "0120", 1}, {"╫", "2121", 1}, {"╪", "1212", 1}, {"┘", "1001", 1}, {"┌", "0110", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.glyph);
+    ForEachCase(cases, &Case::glyph, [&](const Case& c) {
         const std::string code = Utf8ToCp437(c.glyph);
         ASSERT_EQ(code.size(), 1u);
         const GlyphShape shape = ShapeOf(static_cast<std::uint8_t>(code[0]));
@@ -188,7 +193,7 @@ TEST(ScreenPicture, BoxGlyphsReachTheEdgesOfTheirLinesAndJoinAtTheCentre) {
         }
 
 
-    }
+    });
 }
 
 TEST(ScreenPicture, BlocksFillTheirPartOfTheCellAndTextGlyphsHaveNoShape) {
@@ -201,16 +206,13 @@ TEST(ScreenPicture, BlocksFillTheirPartOfTheCellAndTextGlyphsHaveNoShape) {
         {219, 0, {0, 0, 9, 18}}, {220, 0, {0, 9, 9, 9}}, {221, 0, {0, 0, 5, 18}}, {222, 0, {4, 0, 5, 18}},
         {223, 0, {0, 0, 9, 9}},  {176, 1, {0, 0, 9, 18}}, {177, 2, {0, 0, 9, 18}}, {178, 3, {0, 0, 9, 18}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.ch));
+    ForEachCase(cases, [](const Case& c) { return static_cast<int>(c.ch); }, [&](const Case& c) {
         const GlyphShape shape = ShapeOf(c.ch);
         EXPECT_EQ(shape.shade, c.shade);
         EXPECT_EQ(shape.rects, std::vector<ShapeRect>{c.fills});
-    }
-    for (std::uint8_t ch : {'A', ' ', '\xFE', '\x87', '\x18', '\x10'}) {
-        SCOPED_TRACE(static_cast<int>(ch));
-        EXPECT_FALSE(ShapeOf(ch).IsShape());
-    }
+    });
+    const int texts[] = {'A', ' ', 0xFE, 0x87, 0x18, 0x10};
+    ForEachCase(texts, [&](int ch) { EXPECT_FALSE(ShapeOf(static_cast<std::uint8_t>(ch)).IsShape()); });
 }
 
 TEST(ScreenPicture, FramesAndShadowsJoinAcrossTheirCells) {
@@ -236,14 +238,13 @@ TEST(ScreenPicture, FramesAndShadowsJoinAcrossTheirCells) {
         int colour;
         int pieces;  // a double frame: its outer line and one inner square per room
     };
-    for (const Case& c : {Case{15, 1}, Case{14, 1 + 4}, Case{12, 1}}) {
-        SCOPED_TRACE(c.colour);
+    ForEachCase({Case{15, 1}, Case{14, 1 + 4}, Case{12, 1}}, &Case::colour, [&](const Case& c) {
         Coverage coverage(16 * kPictureCellWidth, 12 * kPictureCellHeight);
         const std::vector<ShapeRect> rects = RectsOfClass(svg, c.colour);
         ASSERT_FALSE(rects.empty());
         for (const ShapeRect& r : rects) coverage.Add(r);
         EXPECT_EQ(coverage.Pieces(), c.pieces);
-    }
+    });
 }
 
 TEST(ScreenPicture, TextIsUtf8WithoutTrailingBlanks) {

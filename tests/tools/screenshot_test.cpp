@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/file_bytes.h"
 #include "screen_picture.h"
 #include "screenshot.h"
@@ -17,6 +18,8 @@
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 namespace fs = std::filesystem;
 
@@ -80,11 +83,11 @@ TEST_F(Screenshot, ReportsWhyThereIsNoPicture) {
         {"5908{Enter}", dir / "missing", "data folder"},
     };
     fs::create_directory(dir / "empty");
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::script, [&](const Case& c) {
         std::string error;
         EXPECT_FALSE(TakeScreenshot(c.script, c.data, error)) << c.script;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.script << ": " << error;
-    }
+    });
 }
 
 TEST_F(Screenshot, NeverWritesTheDataFolder) {
