@@ -9,10 +9,13 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "device/headless.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 ProcedureRecord Rec(const char* code, const char* group, const char* function) {
     ProcedureRecord r;
@@ -142,7 +145,9 @@ TEST_F(Browser, GroupBrowserPaths) {
         {"G{Enter}{Enter}{Enter}", "submenu"},                     // ENTER on the sheet
         {"G{Enter}{Enter}{Esc}{Up}{Enter}{Up}{Enter}", "Bloquear circuito"},
     };
-    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ExpectWaitingAt(c.keys, c.where);
+    });
 }
 
 TEST_F(Browser, AnEqualCodeShowsTheFirstRecordWithIt) {
@@ -193,7 +198,9 @@ TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
         {"Fnada disso{Enter}", "submenu"},
         {"F{Enter}", "submenu"},
     };
-    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ExpectWaitingAt(c.keys, c.where);
+    });
 }
 
 TEST_F(Browser, CodeSearch) {
@@ -219,7 +226,9 @@ TEST_F(Browser, CodeSearch) {
         {"C700{Enter}", "submenu"},  // no prefix matching
         {"C{Enter}", "submenu"},
     };
-    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ExpectWaitingAt(c.keys, c.where);
+    });
 
     // ENTER alone is a look-up of the empty code: a record that has it is shown.
     Load({Rec("", "Sem codigo", "Procedimento sem codigo"), Rec("1000", "Configuracao", "Com codigo")});

@@ -142,7 +142,7 @@ TEST_F(Program, RefusalMessageShowsForThreeSecondsThenTheTitleScreenAlone) {
 
 TEST_F(Program, FimConfirmedWithSOrEnterEndsTheProgram) {
     ForEachCase({"5908{Enter}fs", "5908{Enter}FS", "5908{Enter}f{Enter}",
-                             "5908{Enter}{Up}{Enter}s"}, [&](const char* keys) {
+                 "5908{Enter}{Up}{Enter}s"}, [&](const char* keys) {
         EXPECT_EQ(Run(keys), 0) << keys;
         EXPECT_TRUE(ScreenIsBlank()) << keys;
         EXPECT_EQ(CursorX(), 1);
@@ -252,7 +252,9 @@ TEST_F(Program, OutcomeOfEachWayARunEnds) {
         {"5908{Enter}{Break}", kExitBreak, "^C\n", ""},
         // A fault of the program itself (here the key script running out)
         // still detaches the device and ends with its own exit code.
-        {"5908{Enter}", kExitInternalFault, "", "zorhelp: internal error: a key was read after the key script was exhausted\n"},
+        {"5908{Enter}", kExitInternalFault, "",
+         "zorhelp: internal error: a key was read after the key script was exhausted\n"},
+
     };
     ForEachCase(cases, &Case::keys, [&](const Case& c) {
         ClearAllSlots();

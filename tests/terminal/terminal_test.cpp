@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "support/cases.h"
 #include "terminal/tmux_session.h"
 
 namespace zor::testing {
@@ -243,8 +244,7 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
         {"SIGHUP", true, Action::Signal, SIGHUP, 128 + SIGHUP, ""},
         {"SIGINT", true, Action::Signal, SIGINT, 128 + SIGINT, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const std::filesystem::path empty = tmux.Dir() / "empty";
         std::filesystem::create_directory(empty);
@@ -261,7 +261,7 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
             for (int r = 1; r <= pane.Rows(); ++r) found = found || pane.Row(r).rfind(c.printed, 0) == 0;
             EXPECT_TRUE(found) << "no line starting \"" << c.printed << "\":\n" << pane.Dump();
         }
-    }
+    });
 }
 
 }  // namespace

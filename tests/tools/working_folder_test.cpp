@@ -59,7 +59,9 @@ TEST(WorkingFolderDefault, XdgDataHomeWhenAbsoluteOtherwiseTheHome) {
         {nullptr, "", std::nullopt},
     };
     ForEachCase(cases, [](const Case& c) { return std::pair(c.xdg, c.home); }, [&](const Case& c) {
-        EXPECT_EQ(DefaultWorkingFolder(c.xdg, c.home), c.folder) << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+        EXPECT_EQ(DefaultWorkingFolder(c.xdg, c.home), c.folder)
+            << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+
     });
 }
 
@@ -79,7 +81,7 @@ TEST_F(WorkingFolder, CopiesWhatIsMissingAndKeepsWhatIsThere) {
     EXPECT_FALSE(fs::exists(dir / "work/ZORAuto.dat")) << "the program would meet two autotest files";
     EXPECT_FALSE(fs::exists(dir / "work/.ZOR.dat.abc123"));
     ForEachCase({"  copied  ZOR.dat\n", "  kept    arquivo.dat, already there\n",
-                             "  kept    zorauto.dat (stands for ZORAuto.dat), already there\n",
+                 "  kept    zorauto.dat (stands for ZORAuto.dat), already there\n",
                              "cd " /* the folder */, " && /opt/z/bin/zorhelp\n"}, [&](const char* line) {
         EXPECT_NE(first.out.find(line), std::string::npos) << line << "\n" << first.out;
     });
