@@ -273,8 +273,9 @@ TEST_F(Facilities, SearchResultBoxCoversTheInputBoxUpToItsLastRows) {
 }
 
 TEST_F(Facilities, CodeSearchPausesOnceAfterTheEighthMatch) {
-    for (int count : {10, 17}) {
-        SCOPED_TRACE(std::to_string(count) + " matches");
+    const auto shown = [](int count) { return std::to_string(count) + " matches"; };
+    ForEachCase({10, 17}, shown, [&](const int count) {
+
         std::vector<std::string> file;
         std::vector<std::string> matches;
         for (const std::string& line : NumberedFacilities(count)) {
@@ -295,7 +296,7 @@ TEST_F(Facilities, CodeSearchPausesOnceAfterTheEighthMatch) {
         }
         ExpectResults(probe.shots[5], std::vector<std::string>(matches.end() - 8, matches.end()));
         EXPECT_EQ(probe.KeysLeft(), 0u);
-    }
+    });
 }
 
 TEST_F(Facilities, FunctionSearchFindsTheTextStartingInColumnsOneToForty) {

@@ -258,7 +258,9 @@ TEST_F(AutotestTest, SearchReportsTheStepOfThePatternAmongTheFirstFifteen) {
 }
 
 TEST_F(AutotestTest, MissingFileEndsTheProgram) {
-    for (auto mode : {&FollowAutotest, &FindAutotestFault}) {
+    const auto name = [](auto mode) { return mode == &FollowAutotest ? "follow" : "search"; };
+    ForEachCase({&FollowAutotest, &FindAutotestFault}, name, [&](const auto& mode) {
+
         AttachDevice(&device);
         device.Keys("{Enter}{Esc}");
         try {
@@ -267,7 +269,7 @@ TEST_F(AutotestTest, MissingFileEndsTheProgram) {
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.Code(), kFileNotFound);
         }
-    }
+    });
 }
 
 // --- The submenu.

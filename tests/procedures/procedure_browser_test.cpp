@@ -249,8 +249,8 @@ TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
         const ProcedureImage image = EncodeProcedure(r);
         expected.append(reinterpret_cast<const char*>(image.data()), image.size());
     }
-    for (const char* keys :
-         {"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"}) {
+    ForEachCase({"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"}, [&](const char* keys) {
+
         Load(Catalogue());
         AttachDevice(&device);
         WriteAt(1, 1, 14, 4, "main menu");
@@ -259,7 +259,7 @@ TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
         EXPECT_EQ(ReadFile("ZOR.dat"), expected) << keys;
         EXPECT_EQ(Screen(), before) << keys;
         for (int slot = 1; slot <= 8; ++slot) EXPECT_FALSE(SlotIsFull(slot)) << keys << " slot " << slot;
-    }
+    });
     // Leaving twice in one run writes the same file twice.
     RunToTheEnd("{Esc}");
     EXPECT_EQ(ReadFile("ZOR.dat"), expected);

@@ -49,7 +49,7 @@ TEST_F(ReferenceScreens, OnlyEnterEndsAPause) {
     };
     ForEachCase(pauses, &Pause::name, [&](const Pause& p) {
         ScreenCells plain{};
-        for (bool withNoise : {false, true}) {
+        ForEachCase({false, true}, [&](const bool& withNoise) {
             AttachDevice(&device);
             ClearAllSlots();
             std::string keys;
@@ -64,7 +64,7 @@ TEST_F(ReferenceScreens, OnlyEnterEndsAPause) {
                 EXPECT_EQ(Screen(), plain);
             else
                 plain = Screen();
-        }
+        });
     });
 }
 

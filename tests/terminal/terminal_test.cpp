@@ -170,10 +170,13 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
     const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
     EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
     EXPECT_FALSE(pane.At(4, 1).lineDrawing);
-    for (const auto& [column, row, ch] : {std::tuple{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}}) {
+    const std::tuple<int, int, const char*> marks[] = {{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}};
+    ForEachCase(marks, [&](const std::tuple<int, int, const char*>& mark) {
+        const auto& [column, row, ch] = mark;
         EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
         EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
-    }
+    });
+
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
             EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;
