@@ -11,6 +11,7 @@
 #include "screen/console.h"
 #include "screen/files.h"
 #include "screen/menu.h"
+#include "screen/pointer.h"
 #include "screen/primitives.h"
 
 namespace zor {
@@ -131,8 +132,8 @@ void ShowFacilitiesList() {
     WriteAt(12, 8, LightBlue, LightGrey, "Facilidade" + Spaces(31) + "Codigo");
     SetForeground(Black);
     SetBackground(LightGrey);
-
     SetWindow(12, 10, 63, 20);
+    const PointerScope pointer(PointerScope::Arrows::Read);
     TextFile file;
     int top = 1;
     std::uint8_t key = 0;

@@ -235,7 +235,6 @@ void FindAutotestFault(LedStates& leds) {
 
 void RunAutotest() {
     SetForeground(White);
-
     SaveScreen(kWholeSlot);
     LedStates leds;
     SetAllLeds(leds, LedState::Off);

@@ -47,7 +47,6 @@ void DrawLeds(const LedPanel& panel, const LedStates& leds) {
 void GrowPanelBox(Millis stepPause) {
     for (int j = 1; j <= 9; ++j) {
         DrawShadowBox(40 - 4 * j, 12 - j, 40 + 4 * j, 12 + j, White, Black, Black);
-
         if (stepPause > 0) Pause(stepPause);
     }
 }

@@ -128,7 +128,6 @@ void RunSasTest() {
         if (key == kKeyEnter) ShowSasTable(table);
         WriteIndications(leds, table);
         SetForeground(White);
-
     }
 }
 

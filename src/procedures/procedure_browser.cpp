@@ -190,7 +190,6 @@ void SearchByCode(Browser& b) {
     SetForeground(White);
     SetWindow(1, 1, 80, 25);
     RestoreScreen(kActionSlot);
-
 }
 
 }  // namespace

@@ -139,7 +139,6 @@ void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key) {
         {.x = 60, .y = 8, .fg = kSheetText, .text = record.Code.str()},
         {.x = 67, .y = 8, .fg = kSheetText, .text = record.Level.str()},
         {.x = 8, .y = 10, .fg = kSheetText, .text = record.Description.str()},
-
     }};
     for (const FieldWrite& f : fields) WriteAt(f.x, f.y, f.fg, kSheetBackground, f.text);
 

@@ -430,7 +430,6 @@ constexpr int kAlarmPauseAt = 13;
 
 // The drawing and waiting of each kind of step. Every panel is black on light
 // grey with a black shadow; some texts are blue or light blue.
-
 void Run(const StatusLine& status) {
     SetWindow(1, 1, 80, 25);
     WriteAt(2, 25, Black, LightGrey, status.text);

@@ -181,7 +181,6 @@ void RunAdditionalInfoMenu() {
                       .panelBottom = 21,
                       .heading = "                   Informacoes Adicionais e Exemplos",
                       .screens = kScreens});
-
 }
 
 }  // namespace zor

@@ -111,7 +111,6 @@ void ShowAddressTables() {
     RestoreScreen(1);
     SaveScreen(1);
     DrawShadowBox(4, 3, 75, 22, White, Blue, Black);
-
     SetWindow(6, 4, 74, 21);
     WriteScreenLines(kOtherCircuitsHeading);
     SetWindow(9, 6, 74, 21);

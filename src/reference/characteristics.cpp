@@ -143,7 +143,6 @@ void RunCharacteristicsMenu() {
                       .panelBottom = 20,
                       .heading = "                 Caracteristicas do Sistema ZOR 4870",
                       .screens = kScreens});
-
 }
 
 }  // namespace zor

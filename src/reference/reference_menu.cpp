@@ -18,7 +18,6 @@ void DrawPanel(const ReferenceMenu& menu) {
     if (menu.panelBottom > kGrowBoxBottom) DrawShadowBox(4, 2, 76, menu.panelBottom, White, Black, Black);
     SetWindow(5, 3, 75, menu.panelBottom - 1);
     WriteLineColored(LightCyan, Black, menu.heading);
-
     WriteEnterPrompt();
 }
 

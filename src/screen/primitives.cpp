@@ -121,7 +121,6 @@ void DrawShadowBox(int x1, int y1, int x2, int y2, int fg, int bg, int shadow) {
 void GrowBox(int bg) {
     for (int i = 1; i <= 9; ++i) {
         DrawShadowBox(40 - 4 * i, 11 - i, 40 + 4 * i, 11 + i, White, bg, Black);
-
         Pause(30);
     }
 }

@@ -120,7 +120,6 @@ void ShowAboutScreen() {
         WriteLineColored(LightGrey, Blue, "");
     }
     WriteAt(16, 11, White, Blue, kCreditLine);
-
     GetKey();
 
     SetWindow(1, 1, 80, 25);

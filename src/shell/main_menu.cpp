@@ -55,7 +55,6 @@ bool ConfirmExit() {
     bool confirmed = false;
     DrawShadowBox(50, 10, 70, 12, White, Blue, Black);
     WriteAt(52, 11, White, Blue, "Confirma (S/N) ?");
-
     const std::uint8_t key = GetKey();
     if (key == 's' || key == 'S' || key == kKeyEnter) confirmed = true;
     RestoreScreen(2);

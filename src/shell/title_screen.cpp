@@ -69,7 +69,6 @@ bool AskPassword() {
     if (!accepted) {
         DrawShadowBox(30, 11, 50, 13, White, Red, Black);
         WriteAt(32, 12, Blinking(White), Red, " Senha Incorreta");
-
         Pause(3000);
     }
     RestoreScreen(8);

@@ -275,7 +275,6 @@ TEST_F(Facilities, SearchResultBoxCoversTheInputBoxUpToItsLastRows) {
 TEST_F(Facilities, CodeSearchPausesOnceAfterTheEighthMatch) {
     const auto shown = [](int count) { return std::to_string(count) + " matches"; };
     ForEachCase({10, 17}, shown, [&](const int count) {
-
         std::vector<std::string> file;
         std::vector<std::string> matches;
         for (const std::string& line : NumberedFacilities(count)) {

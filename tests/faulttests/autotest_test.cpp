@@ -260,7 +260,6 @@ TEST_F(AutotestTest, SearchReportsTheStepOfThePatternAmongTheFirstFifteen) {
 TEST_F(AutotestTest, MissingFileEndsTheProgram) {
     const auto name = [](auto mode) { return mode == &FollowAutotest ? "follow" : "search"; };
     ForEachCase({&FollowAutotest, &FindAutotestFault}, name, [&](const auto& mode) {
-
         AttachDevice(&device);
         device.Keys("{Enter}{Esc}");
         try {

@@ -132,7 +132,6 @@ TEST_F(ReferenceScreens, SubmenuLeavesOnEscOrMenuPrincipal) {
                                            "S{Enter}M"};
     ForEachCase(kSubmenus, &Submenu::name, [&](const Submenu& m) {
         ForEachCase(leaving, [&](const std::string& keys) {
-
             AttachDevice(&device);
             ClearAllSlots();
             FillScreenWithPattern();

@@ -195,7 +195,6 @@ TEST_F(FileAccess, CatalogueBehindASymbolicLink) {
     const Broken broken[] = {{"real/gone.dat", "Runtime error 2 at OpenRecordFile(ZOR.dat)."},
                              {"ZOR.dat", "Runtime error 3 at OpenRecordFile(ZOR.dat)."}};
     ForEachCase(broken, &Broken::target, [&](const Broken& b) {
-
         fs::remove(dir / "ZOR.dat");
         fs::create_symlink(b.target, dir / "ZOR.dat");
         AttachDevice(&device);

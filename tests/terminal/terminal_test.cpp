@@ -176,7 +176,6 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
         EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
         EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
     });
-
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
             EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;

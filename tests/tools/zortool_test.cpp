@@ -183,7 +183,6 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
     bigGroup.pop_back();
     const auto size = [](const std::vector<ProcedureRecord>& records) { return records.size(); };
     ForEachCase({manyGroups, bigGroup}, size, [&](const std::vector<ProcedureRecord>& records) {
-
         WriteFile("edge.dat", Bytes(records));
         EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
     });
@@ -247,7 +246,6 @@ TEST_F(Zortool, ShippedCatalogueIsCleanAndComplete) {
                                    "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
                                    "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"};
     ForEachCase(shipped, [&](const char* code) {
-
         EXPECT_EQ(codes.count(code), 1u) << code;
     });
 

@@ -114,7 +114,6 @@ void DrawViewer(const std::string& setting, int idleSeconds) {
     WriteAt(2, 7, White, Black, "0 and the scan code of a function or cursor key.");
     WriteAt(2, 9, LightCyan, Black, Header());
     WriteAt(2, 25, Black, LightGrey,
-
             Column(" ESC twice, or " + std::to_string(idleSeconds) + " seconds without a key: end.", 78));
     SetWindow(2, 10, 79, 24);
     ResetColours();
