@@ -249,7 +249,8 @@ TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
         const ProcedureImage image = EncodeProcedure(r);
         expected.append(reinterpret_cast<const char*>(image.data()), image.size());
     }
-    ForEachCase({"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"}, [&](const char* keys) {
+    const char* const leaving[] = {"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"};
+    ForEachCase(leaving, [&](const char* keys) {
         Load(Catalogue());
         AttachDevice(&device);
         WriteAt(1, 1, 14, 4, "main menu");

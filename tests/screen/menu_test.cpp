@@ -94,11 +94,11 @@ TEST_F(Menu, KeysAndTheirResults) {
 TEST_F(Menu, AClickChoosesItsOwnItemWhereHotKeysRepeat) {
     menu.hotkeys[3] = 3;
     menu.items[3] = "  Alvo    ";  // 'A' twice: the hot key would choose item 3
-    for (const char* keys : {"{Click 35 6}", "{Down}{Click 35 6}", "{Down}{Down}{Click 35 6}"}) {
+    ForEachCase({"{Click 35 6}", "{Down}{Click 35 6}", "{Down}{Down}{Click 35 6}"}, [&](const char* keys) {
         device.Keys(keys);
         EXPECT_EQ(Run(), 1) << keys;
         EXPECT_TRUE(BarOn(1)) << keys;
-    }
+    });
     device.Keys("{Click 35 8}");
     EXPECT_EQ(Run(), 3);
 }

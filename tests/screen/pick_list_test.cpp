@@ -187,12 +187,12 @@ TEST_F(PickList, ClicksMoveTheBarOrChooseAndTheWheelScrolls) {
         {"{WheelUp 30 10}{Click 30 22}", 40},   // wrapped to the last, shown on row 22
         {"{WheelUp 30 10}{Click 30 5}{Click 30 5}", 23},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         AttachDevice(&device);
         device.Keys(c.keys);
         EXPECT_EQ(RunBrowserStyle(entries, 40, 23, 4), c.choice) << c.keys;
         EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
-    }
+    });
 }
 
 TEST_F(PickList, EveryItemOfALongListIsReachable) {
