@@ -109,9 +109,9 @@ double DoubleEnd(int opposite, int side, int otherSide) {
     return 0;
 }
 
-// The rectangle of a line from an edge to `end`: `vertical` for a
-// vertical line at column `track`, false for a horizontal one at row
-// `track`; `fromStart` when it comes from the top or left edge.
+// The rectangle of a line from an edge to `end`: with `vertical` a vertical
+// line at column `track`, else a horizontal one at row `track`; `fromStart`
+// when it comes from the top or left edge.
 ShapeRect Line(bool vertical, bool fromStart, double track, double end, double thickness) {
     const double length = vertical ? kHeight : kWidth;
     const double centre = vertical ? kCentreY : kCentreX;
