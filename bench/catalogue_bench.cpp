@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "naive_chain.h"
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/files.h"

@@ -136,7 +136,7 @@ void WriteReport(const Results& r, const std::string& path) {
 
     md += "## 1. Terminal output\n\n";
     md +=
-        "Bytes the terminal received from the real program (ncursesw, TERM=xterm-256color, 80x25, UTF-8) "
+        "Bytes the terminal received from the real program (TERM=xterm-256color, 80x25, UTF-8) "
         "for each interaction, against the lower bound worked out from the same frames (the glyphs of the "
         "changed cells, the shortest cursor moves between them and the smallest colour changes) and "
         "against drawing every frame whole. Targets: at most 1.5 times the lower bound, at least 10 times "
@@ -169,6 +169,10 @@ void WriteReport(const Results& r, const std::string& path) {
     md += "| Design | CPU time | Wall time | Share of one core | Met |\n|---|---:|---:|---:|---|\n";
     md += "| Main menu, waiting for a key | " + Fixed(r.idleCpuMs, 3) + " ms | " + Fixed(r.idleWallS, 1) +
           " s | " + Fixed(idleShare, 4) + "% | " + Verdict(idleShare <= 0.5) + " |\n";
+    const double blinkShare = r.blinkWallS > 0 ? r.blinkCpuMs / 10.0 / r.blinkWallS : 0;
+    md += "| SAS panel, blinking LED turned by the program (ZORHELP_BLINK=soft) | " + Fixed(r.blinkCpuMs, 3) +
+          " ms | " + Fixed(r.blinkWallS, 1) + " s | " + Fixed(blinkShare, 4) + "% | " + Verdict(blinkShare <= 0.5) +
+          " |\n";
     md += "| Busy poll, " + Thousands(r.busyPolls) + " KeyWaiting calls | " + Fixed(r.busyCpuS * 1000, 0) +
           " ms | " + Fixed(r.busyWallS, 2) + " s | " + Fixed(busyShare, 1) + "% | (comparison) |\n\n";
     if (idleShare > 0)

@@ -70,6 +70,8 @@ struct Results {
     ResponseRow echoFloor;
     // Idle at the main menu.
     double idleCpuMs = 0, idleWallS = 0;
+    // Waiting on the SAS panel with a blinking LED, soft blink.
+    double blinkCpuMs = 0, blinkWallS = 0;
     // The busy-polling comparison.
     long busyPolls = 0;
     double busyCpuS = 0, busyWallS = 0;

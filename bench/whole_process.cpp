@@ -15,6 +15,7 @@
 
 #include "headless_frames.h"
 #include "pty_session.h"
+#include "terminal_cost.h"
 #include "screen/console.h"
 #include "device/terminal.h"
 #include "sessions.h"
@@ -343,6 +344,67 @@ void BusyPoll(Results& results) {
     results.busyWallS = figures[1];
 }
 
+// Soft blink on the SAS panel with its blinking LED: the real terminal device
+// shows the panel's frame and then sleeps, turning the LED itself. Each
+// phase costs the bytes of the blinking cells; the sleep's CPU time is the
+// idle cost of a blinking screen.
+void BlinkingPanel(const Session& tour, const std::vector<StepFrames>& tourFrames, Results& results) {
+    constexpr Millis kSleepMs = 4600;  // twenty phases
+    const Frame* panel = nullptr;
+    for (const Frame& f : tourFrames[StepNamed(tour, kSasKeys)].frames)
+        if (std::any_of(f.cells.begin(), f.cells.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; }))
+            panel = &f;
+    if (panel == nullptr) throw std::runtime_error("the SAS panel shows no blinking cell");
+    int report[2];
+    if (pipe(report) != 0) throw std::runtime_error("pipe");
+    PtySession blinker([&] {
+        close(report[0]);
+        setenv("ZORHELP_BLINK", "soft", 1);
+        std::string error;
+        std::unique_ptr<TerminalDevice> terminal = TerminalDevice::Open(error);
+        if (!terminal) return 1;
+        terminal->Present(panel->cells, panel->cursorColumn, panel->cursorRow);
+        struct timespec c0 {}, c1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+        const std::int64_t w0 = NowNs();
+        terminal->SleepUntil(terminal->Now() + kSleepMs);
+        const std::int64_t w1 = NowNs();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+        const double figures[2] = {
+            static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e3 + static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e6,
+            static_cast<double>(w1 - w0) / 1e9};
+        const bool ok = write(report[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+        terminal->Restore();
+        return ok ? 0 : 1;
+    });
+    close(report[1]);
+    blinker.ReadUntilQuiet(1'000 * kMs, NowNs() + (kSleepMs + 10'000) * kMs);
+    const int status = blinker.Wait(NowNs() + 10'000 * kMs);
+    double figures[2] = {0, 0};
+    const bool got = read(report[0], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+    close(report[0]);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the blinking panel failed");
+    // The first burst takes the terminal and draws the panel, the last gives it back.
+    const std::vector<Arrival> bursts = Bursts(blinker.Arrivals(), 0, blinker.Arrivals().size());
+    if (bursts.size() < 3) throw std::runtime_error("the panel did not blink");
+    TerminalRow row{"Soft blink: a phase of the SAS panel's LED"};
+    Frame blank = *panel;
+    for (Cell& c : blank.cells)
+        if ((c.attr & 0x80) != 0) c.ch = ' ';
+    TerminalState state, redraw;
+    LowerBoundBytes(state, *panel);
+    for (std::size_t i = 1; i + 1 < bursts.size(); ++i) {
+        ++row.frames;
+        row.bytes += bursts[i].bytes;
+        const Frame& next = row.frames % 2 == 1 ? blank : *panel;
+        row.lowerBound += LowerBoundBytes(state, next);
+        row.fullRedraw += FullRedrawBytes(redraw, next);
+    }
+    results.terminal.push_back(row);
+    results.blinkCpuMs = figures[0];
+    results.blinkWallS = figures[1];
+}
+
 long NcursesFloorKb(const std::string& workParent) {
     Workspace work(workParent);
     PtySession floor(ZOR_FLOOR_PROGRAM, work.Path());
@@ -379,6 +441,7 @@ void RunWholeProcessBenchmarks(const std::string& dataDir, const std::string& wo
     results.echoFloor = EchoFloor(400);
     BusyPoll(results);
     results.floorPeakKb = NcursesFloorKb(workParent);
+    BlinkingPanel(tour, tourFrames, results);
 
     const auto tourCosts = Costs(tourFrames);
     const auto idleCosts = Costs(idleFrames);

@@ -3,24 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-// The terminfo formatter of ncurses; term.h itself is kept out for its macros.
-extern "C" char* tiparm(const char* format, ...);
-
 namespace zor {
 namespace {
-
-// A parametrised capability with its arguments; empty when the terminal lacks it.
-std::string Format(const std::string& capability, int a) {
-    if (capability.empty()) return {};
-    const char* s = tiparm(capability.c_str(), a);
-    return s == nullptr ? std::string() : std::string(s);
-}
-
-std::string Format(const std::string& capability, int a, int b) {
-    if (capability.empty()) return {};
-    const char* s = tiparm(capability.c_str(), a, b);
-    return s == nullptr ? std::string() : std::string(s);
-}
 
 void KeepShorter(std::string& best, std::string candidate, bool valid = true) {
     if (!valid) return;
@@ -59,31 +43,31 @@ void FrameEncoder::SetPlace(int top, int left, int rows, int columns) {
 
 // The shortest way to put the cursor on (row, column), from where it is.
 std::string FrameEncoder::Move(int row, int column) const {
-    std::string best = Format(caps_.cup, row, column);
+    std::string best = FormatCapability(caps_.cup, row, column);
     KeepShorter(best, caps_.home, row == 0 && column == 0 && !caps_.home.empty());
     if (!cursor_.known) return best;
     const int r0 = cursor_.row, c0 = cursor_.column;
     if (r0 == row && c0 == column) return {};
     if (row == r0) {
         KeepShorter(best, caps_.cr, column == 0 && !caps_.cr.empty());
-        KeepShorter(best, Format(caps_.hpa, column), !caps_.hpa.empty());
+        KeepShorter(best, FormatCapability(caps_.hpa, column), !caps_.hpa.empty());
         if (column > c0) {
             KeepShorter(best, caps_.cuf1, column == c0 + 1 && !caps_.cuf1.empty());
-            KeepShorter(best, Format(caps_.cuf, column - c0), !caps_.cuf.empty());
+            KeepShorter(best, FormatCapability(caps_.cuf, column - c0), !caps_.cuf.empty());
         } else {
             KeepShorter(best, Repeated(caps_.cub1, c0 - column), c0 - column <= 4 && !caps_.cub1.empty());
-            KeepShorter(best, Format(caps_.cub, c0 - column), !caps_.cub.empty());
+            KeepShorter(best, FormatCapability(caps_.cub, c0 - column), !caps_.cub.empty());
         }
         return best;
     }
     // Another row: vertical moves keep the column; a carriage return first
     // brings it to the left edge.
     auto vertical = [&]() {
-        std::string v = Format(caps_.vpa, row);
-        if (row > r0) KeepShorter(v, Format(caps_.cud, row - r0), !caps_.cud.empty());
+        std::string v = FormatCapability(caps_.vpa, row);
+        if (row > r0) KeepShorter(v, FormatCapability(caps_.cud, row - r0), !caps_.cud.empty());
         if (row < r0) {
             KeepShorter(v, caps_.cuu1, row == r0 - 1 && !caps_.cuu1.empty());
-            KeepShorter(v, Format(caps_.cuu, r0 - row), !caps_.cuu.empty());
+            KeepShorter(v, FormatCapability(caps_.cuu, r0 - row), !caps_.cuu.empty());
         }
         return v;
     };
@@ -116,8 +100,8 @@ std::string FrameEncoder::PenChange(Pen& pen, std::uint8_t attr, bool alternate)
     if (want.bold && !s.bold) out += caps_.bold;
     if (want.blink && !s.blink) out += caps_.blink;
     if (want.reverse && !s.reverse) out += caps_.rev;
-    if (want.fg >= 0 && s.fg != want.fg) out += Format(caps_.setaf, want.fg);
-    if (want.bg >= 0 && s.bg != want.bg) out += Format(caps_.setab, want.bg);
+    if (want.fg >= 0 && s.fg != want.fg) out += FormatCapability(caps_.setaf, want.fg);
+    if (want.bg >= 0 && s.bg != want.bg) out += FormatCapability(caps_.setab, want.bg);
     s = want;
     if (alternate && pen.alternate != 1) {
         out += caps_.smacs;
@@ -182,7 +166,7 @@ bool FrameEncoder::ShiftRowLeft(int screenRow, const ScreenCells& cells, std::st
         out += Move(top_ + screenRow, left_);
         cursor_ = Cursor{true, top_ + screenRow, left_};
         out += PenChange(pen_, tailAttr, false);
-        out += shift == 1 && !caps_.dch1.empty() ? caps_.dch1 : Format(caps_.dch, shift);
+        out += shift == 1 && !caps_.dch1.empty() ? caps_.dch1 : FormatCapability(caps_.dch, shift);
         for (int c = 0; c < kScreenColumns; ++c) {
             Cell& cell = shown_[static_cast<std::size_t>(screenRow * kScreenColumns + c)];
             cell = c + shift < kScreenColumns ? CellOf(shown_, screenRow, c + shift) : Cell{' ', tailAttr};
@@ -245,9 +229,55 @@ void FrameEncoder::Encode(const ScreenCells& cells, int cursorColumn, int cursor
     cursor_ = Cursor{true, row, column};
 }
 
-void FrameEncoder::Finish(std::string& out) {
-    if (pen_.alternate != 0 && !caps_.rmacs.empty()) out += caps_.rmacs;
-    pen_.alternate = 0;
+void FrameEncoder::TakeOver(std::string& out) {
+    out += TakeOverBytes();
+    pen_.known = false;
+    cursor_.known = false;
+    valid_ = false;
+}
+
+std::string FrameEncoder::HandBack() const {
+    std::string out;
+    if (alternateUsed_) out += caps_.rmacs;
+    out += caps_.sgr0 + caps_.cnorm + caps_.rmkx;
+    if (caps_.rmcup.empty()) {
+        // The picture stays: the shell goes on below it, a scroll further
+        // when it reaches the terminal's last row.
+        const int below = top_ + kScreenRows;
+        if (below >= 0 && below < rows_) {
+            out += FormatCapability(caps_.cup, below, 0);
+        } else {
+            out += FormatCapability(caps_.cup, std::max(rows_ - 1, 0), 0) + "\r\n";
+        }
+    }
+    out += caps_.rmcup;
+    return out;
+}
+
+void FrameEncoder::Notice(const std::vector<std::string>& paragraphs, std::string& out) {
+    out += caps_.sgr0;
+    if (alternateUsed_) out += caps_.rmacs;
+    out += caps_.clear + caps_.bold;
+    int y = 0;
+    for (const std::string& text : paragraphs) {
+        std::size_t i = 0;
+        while (i < text.size() && y < rows_) {
+            std::size_t take = std::min<std::size_t>(text.size() - i, static_cast<std::size_t>(std::max(columns_, 1)));
+            if (i + take < text.size()) {
+                const std::size_t space = text.rfind(' ', i + take);
+                if (space != std::string::npos && space > i) take = space - i;
+            }
+            out += FormatCapability(caps_.cup, y++, 0);
+            out.append(text, i, take);
+            i += take;
+            while (i < text.size() && text[i] == ' ') ++i;
+        }
+        ++y;
+    }
+    out += caps_.sgr0 + FormatCapability(caps_.cup, 0, 0);
+    pen_ = Pen{true, TerminalStyle{}, 0};
+    cursor_ = Cursor{true, 0, 0};
+    valid_ = false;
 }
 
 }  // namespace zor

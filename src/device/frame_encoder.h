@@ -4,7 +4,10 @@
 // changes again, whichever is shorter; colour changes that keep what is in
 // force; a row that moved left shifted with delete-character. The encoder
 // remembers the terminal's picture, cursor and colours from one frame to the
-// next, so that a typed character costs little more than its glyph.
+// next, so that a typed character costs little more than its glyph. Every
+// byte the device sends goes through it (the bell, the size notice, taking
+// the terminal over and handing it back), so that what it remembers is never
+// wrong.
 #pragma once
 
 #include <array>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/glyph_map.h"
+#include "device/terminal_capabilities.h"
 
 namespace zor {
 
@@ -22,24 +27,6 @@ struct TerminalStyle {
     short fg = -1, bg = -1;
     bool bold = false, blink = false, reverse = false;
     friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
-};
-
-// The terminal's control strings (terminfo, padding removed, empty when it
-// has none) and the margin behaviour.
-struct TerminalCapabilities {
-    std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cuu, cuu1, cr;
-    std::string dch, dch1, clear;
-    std::string sgr0, bold, blink, rev, setaf, setab, smacs, rmacs;
-    bool autoMargin = false;        // am: writing the last column wraps
-    bool eatNewlineGlitch = false;  // xenl: the wrap waits for the next glyph
-    bool backColourErase = false;   // bce: erasing fills in the current background
-};
-
-// The bytes of one CP437 code on the terminal, and whether they belong to
-// the alternate (line-drawing) character set.
-struct EncodedGlyph {
-    std::string bytes = " ";
-    bool alternate = false;
 };
 
 class FrameEncoder {
@@ -55,9 +42,21 @@ public:
     // Appends to `out` what takes the terminal to the frame; the cursor ends
     // on (cursorColumn, cursorRow), 1-based screen coordinates.
     void Encode(const ScreenCells& cells, int cursorColumn, int cursorRow, std::string& out);
-    // Leaves the alternate character set if it may be in force, before the
-    // terminal is handed back.
-    void Finish(std::string& out);
+    // The bell; the pen and the cursor stay as they are.
+    void Bell(std::string& out) const { out += caps_.bel; }
+    // Takes the terminal: alternate screen, keypad mode, a visible cursor.
+    // The picture is then unknown.
+    void TakeOver(std::string& out);
+    std::string TakeOverBytes() const { return caps_.smcup + caps_.smkx + caps_.cnorm; }
+    // What gives the terminal back from any state: normal character set and
+    // pen, normal cursor, keypad mode off, and the cursor on the row below
+    // the picture, or the alternate screen left. Ready beforehand, for a
+    // signal handler.
+    std::string HandBack() const;
+    // Clears the terminal and shows the paragraphs in bold, each word-wrapped
+    // to the terminal's width, a blank row between two. The picture is then
+    // unknown.
+    void Notice(const std::vector<std::string>& paragraphs, std::string& out);
 
 private:
     // What the terminal is writing with.

@@ -1,5 +1,7 @@
 #include "device/headless.h"
 
+#include "device/keys.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,24 +10,6 @@
 
 namespace zor {
 namespace {
-
-struct NamedKey {
-    std::string_view name;
-    KeyEvent key;
-};
-
-constexpr std::array<NamedKey, 30> kNamedKeys{{
-    {"Enter", {13, 0, false}},   {"Esc", {27, 0, false}},    {"Backspace", {8, 0, false}},
-    {"Tab", {9, 0, false}},      {"Space", {32, 0, false}},  {"F1", {0, 59, false}},
-    {"F2", {0, 60, false}},      {"F3", {0, 61, false}},     {"F4", {0, 62, false}},
-    {"F5", {0, 63, false}},      {"F6", {0, 64, false}},     {"F7", {0, 65, false}},
-    {"F8", {0, 66, false}},      {"F9", {0, 67, false}},     {"F10", {0, 68, false}},
-    {"F11", {0, 133, false}},    {"F12", {0, 134, false}},   {"Up", {0, 72, false}},
-    {"Down", {0, 80, false}},    {"Left", {0, 75, false}},   {"Right", {0, 77, false}},
-    {"Home", {0, 71, false}},    {"End", {0, 79, false}},    {"PgUp", {0, 73, false}},
-    {"PgDn", {0, 81, false}},    {"Insert", {0, 82, false}}, {"Delete", {0, 83, false}},
-    {"Break", {0, 0, true}},     {"LBrace", {'{', 0, false}}, {"RBrace", {'}', 0, false}},
-}};
 
 struct NamedMouseAction {
     std::string_view name;
@@ -59,8 +43,7 @@ std::optional<KeyEvent> MouseNamed(std::string_view name) {
 }  // namespace
 
 KeyEvent KeyNamed(std::string_view name) {
-    for (const NamedKey& k : kNamedKeys)
-        if (k.name == name) return k.key;
+    if (const KnownKey* k = FindKeyNamed(name)) return k->key;
     if (std::optional<KeyEvent> mouse = MouseNamed(name)) return *mouse;
     throw std::invalid_argument("unknown key name: " + std::string(name));
 }

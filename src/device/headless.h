@@ -19,12 +19,13 @@ public:
     ScriptExhausted() : std::runtime_error("a key was read after the key script was exhausted") {}
 };
 
-// The key a name stands for: "Enter", "Esc", "Backspace", "Tab", "Space",
-// "F1".."F12", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
-// "Insert", "Delete", "Break", "LBrace", "RBrace"; or a mouse report at a
-// screen cell, column then row, one blank before each: "Click 12 5" (a
-// left-button press), "WheelUp 40 10", "WheelDown 40 10". Throws
-// std::invalid_argument for other names and for cells off the 80x25 screen.
+// The key a name of the key table (device/keys.h) stands for: "Enter",
+// "Esc", "Backspace", "Tab", "Space", "F1".."F12", "Up", "Down", "Left",
+// "Right", "Home", "End", "PgUp", "PgDn", "Insert", "Delete", "Shift+Tab",
+// "Break", "LBrace", "RBrace"; or a mouse report at a screen cell, column
+// then row, one blank before each: "Click 12 5" (a left-button press),
+// "WheelUp 40 10", "WheelDown 40 10". Throws std::invalid_argument for other
+// names and for cells off the 80x25 screen.
 KeyEvent KeyNamed(std::string_view name);
 
 class HeadlessDevice : public Device {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/cp437.h"
+#include "device/keys.h"
 #include "device/mouse_report.h"
 
 namespace zor {
@@ -13,11 +14,12 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 
 constexpr KeyEvent Ext(std::uint8_t scan) { return {0, scan, false}; }
-constexpr KeyEvent F(int n) { return Ext(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n)); }
-constexpr KeyEvent kUp = Ext(72), kDown = Ext(80), kLeft = Ext(75), kRight = Ext(77);
-constexpr KeyEvent kHome = Ext(71), kEnd = Ext(79), kPgUp = Ext(73), kPgDn = Ext(81);
-constexpr KeyEvent kInsert = Ext(82), kDelete = Ext(83), kBackTab = Ext(15);
-constexpr KeyEvent kEnter = {13, 0, false};
+constexpr KeyEvent F(int n) { return Ext(ScanOfFunctionKey(n)); }
+constexpr KeyEvent Chr(char c) { return {static_cast<std::uint8_t>(c), 0, false}; }
+constexpr KeyEvent kUp = Ext(kScanUp), kDown = Ext(kScanDown), kLeft = Ext(kScanLeft), kRight = Ext(kScanRight);
+constexpr KeyEvent kHome = Ext(kScanHome), kEnd = Ext(kScanEnd), kPgUp = Ext(kScanPgUp), kPgDn = Ext(kScanPgDn);
+constexpr KeyEvent kInsert = Ext(kScanInsert), kDelete = Ext(kScanDelete), kBackTab = Ext(kScanBackTab);
+constexpr KeyEvent kEnter = Chr(static_cast<char>(kKeyEnter));
 
 // Sequences the terminal families send, with or without keypad-transmit mode.
 // F6-F12 and the editing keys of the "~" form are shared by all four.
@@ -34,6 +36,13 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[1~", kHome, "xterm"},    {"\x1b[4~", kEnd, "xterm"},     {"\x1b[2~", kInsert, "xterm"},
     {"\x1b[3~", kDelete, "xterm"},  {"\x1b[5~", kPgUp, "xterm"},    {"\x1b[6~", kPgDn, "xterm"},
     {"\x1bOM", kEnter, "xterm"},    {"\x1b[Z", kBackTab, "xterm"},
+    // The numeric keypad in application mode.
+    {"\x1bOj", Chr('*'), "xterm"},  {"\x1bOk", Chr('+'), "xterm"},  {"\x1bOm", Chr('-'), "xterm"},
+    {"\x1bOo", Chr('/'), "xterm"},  {"\x1bOn", Chr('.'), "xterm"},  {"\x1bOl", Chr(','), "xterm"},
+    {"\x1bOp", Chr('0'), "xterm"},  {"\x1bOq", Chr('1'), "xterm"},  {"\x1bOr", Chr('2'), "xterm"},
+    {"\x1bOs", Chr('3'), "xterm"},  {"\x1bOt", Chr('4'), "xterm"},  {"\x1bOu", Chr('5'), "xterm"},
+    {"\x1bOv", Chr('6'), "xterm"},  {"\x1bOw", Chr('7'), "xterm"},  {"\x1bOx", Chr('8'), "xterm"},
+    {"\x1bOy", Chr('9'), "xterm"},
     // The Linux console.
     {"\x1b[[A", F(1), "linux"},     {"\x1b[[B", F(2), "linux"},     {"\x1b[[C", F(3), "linux"},
     {"\x1b[[D", F(4), "linux"},     {"\x1b[[E", F(5), "linux"},     {"\x1b[17~", F(6), "linux"},

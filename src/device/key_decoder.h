@@ -62,9 +62,10 @@ public:
     bool BreakPending() const { return breakPending_; }
     bool HasKey() const { return breakPending_ || !keys_.empty(); }
 
-    // Keys beyond this many wait nowhere: typing far ahead of the program
-    // loses the excess rather than growing memory.
-    static constexpr std::size_t kMaxQueuedKeys = 64;
+    // Keys beyond this many wait nowhere: a paste of a few kilobytes arrives
+    // whole, typing or pasting further ahead of the program loses the excess
+    // rather than growing memory.
+    static constexpr std::size_t kMaxQueuedKeys = 4096;
     // Longest sequence kept; longer ones are skipped to their end and dropped.
     static constexpr std::size_t kMaxSequence = 32;
 

@@ -1,5 +1,5 @@
-// The terminal device: shows the console on a real terminal through
-// ncursesw and turns the bytes the terminal sends into PC keys.
+// The terminal device: shows the console on a real terminal, described by
+// its terminfo entry, and turns the bytes the terminal sends into PC keys.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,7 @@
+#include "procedures/procedure_file.h"
+
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "procedures/procedure_list.h"
@@ -10,12 +13,18 @@ namespace {
 
 constexpr std::size_t kMaxFileNameLength = 12;
 
-// The file the last load read, as found in the directory. A save under
-// another spelling of the same name replaces that file, even where the
-// directory also holds the save's own spelling.
-std::string& LoadedFileName() {
-    static std::string name;
-    return name;
+// The file the last load read, as found in the directory, the content it had,
+// and the list the load filled. A save of that list under any spelling of the
+// name replaces that file, and only while it still has that content.
+struct LoadedFile {
+    std::string name;
+    FileStamp stamp;
+    unsigned list = 0;
+    bool valid = false;
+};
+LoadedFile& Loaded() {
+    static LoadedFile loaded;
+    return loaded;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -80,9 +89,11 @@ ProcedureImage EncodeProcedure(const ProcedureRecord& r) {
 void LoadProcedureFile(std::string_view fileName) {
     const std::string_view name = fileName.substr(0, kMaxFileNameLength);
     InitProcedureList();
+    Loaded() = LoadedFile{};
+    RemoveStaleTemporaryFiles(name);
     RecordFile file;
-    LoadedFileName() = ResolveFileName(name);
-    OpenRecordFile(file, LoadedFileName(), kProcedureRecordSize);
+    const std::string found = ResolveFileName(name);
+    OpenRecordFile(file, found, kProcedureRecordSize);
     ReserveProcedures(RecordsLeft(file));
     ProcedureImage image{};
     while (!AtFileEnd(file)) {
@@ -90,20 +101,27 @@ void LoadProcedureFile(std::string_view fileName) {
         InsertProcedureImage(image);
     }
     CloseFile(file);
+    Loaded() = LoadedFile{found, StampOf(file), ProcedureListGeneration(), true};
 }
 
 void SaveProcedureFile(std::string_view fileName) {
     std::string_view name = fileName.substr(0, kMaxFileNameLength);
-    if (SameNameIgnoringCase(name, LoadedFileName())) name = LoadedFileName();
+    LoadedFile& loaded = Loaded();
+    std::optional<FileStamp> replaces;
+    if (loaded.valid && loaded.list == ProcedureListGeneration() && SameNameIgnoringCase(name, loaded.name)) {
+        name = loaded.name;
+        replaces = loaded.stamp;
+    }
     RecordFile file;
-    CreateRecordFile(file, name, kProcedureRecordSize);
+    CreateRecordFile(file, name, kProcedureRecordSize, replaces);
     const int n = ProcedureCount();
     ProcedureImage image{};
     for (int i = 1; i <= n; ++i) {
         GetProcedureImage(image, i);
         WriteRecord(file, image);
     }
-    CloseFile(file);
+    // The file now holds what the list holds: the next save may replace it.
+    if (CloseFile(file) && replaces) loaded.stamp = StampOf(file);
 }
 
 }  // namespace zor

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include "screen/errors.h"
@@ -10,23 +12,22 @@
 namespace zor {
 namespace {
 
-// The records are kept as their file images. They are put in code order only
-// when a reader needs the order: a file that is already in code order (every
-// file after its first save) loads in linear time, any file in O(n log n),
-// against the O(n^2) of inserting into a chain one by one. Sorting moves the
-// images themselves, stably, so that reading the list in order reads memory
-// in order; a look-up goes through a hash index of each code's first place.
-constexpr int kPlaceBits = 24;
-constexpr std::size_t kMaxRecords = std::size_t{1} << kPlaceBits;
-constexpr std::uint64_t kPlaceMask = kMaxRecords - 1;
+// The records are kept as their file images in one array. They are put in
+// code order only when a reader needs the order, by one stable sort: a file
+// already in code order (every file after its first save) costs no sort, and
+// loading any file is O(n log n), against the O(n^2) of inserting into a chain
+// one by one. A look-up is a binary search of the ordered codes, kept apart
+// from the images so that sorting and searching read little memory.
+struct Code {
+    std::uint8_t length = 0;
+    char text[4] = {};
+    std::string_view View() const { return {text, length}; }
+};
 
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
-    std::vector<std::uint64_t> keys;  // each image's code key, so that sorting reads no image
+    std::vector<Code> codes;  // codes[i] is the code of images[i]
     bool sorted = true;
-    // Open addressing: (code key + 1) << kPlaceBits | place; 0 is a free slot.
-    std::vector<std::uint64_t> index;
-    bool indexed = false;
 };
 
 ProcedureListState& L() {
@@ -34,76 +35,57 @@ ProcedureListState& L() {
     return list;
 }
 
-// A code as a number that sorts as the code does: its four bytes,
-// zero-padded, then its length, so that a code comes before the longer codes
-// it begins.
-std::uint64_t CodeKey(std::string_view code) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 4; ++i) key = key << 8 | (i < code.size() ? static_cast<std::uint8_t>(code[i]) : 0u);
-    return key << 3 | std::min<std::size_t>(code.size(), 4);
+unsigned& Generation() {
+    static unsigned generation = 0;
+    return generation;
 }
 
-std::uint64_t KeyOf(const ProcedureImage& image) {
+std::size_t& Limit() {
+    static std::size_t limit = kMaxProcedures;
+    return limit;
+}
+
+// The code of an image whose length bytes are within their maxima.
+Code CodeOf(const ProcedureImage& image) {
     const FieldSlot& slot = kProcedureSlots[2];
-    return CodeKey({reinterpret_cast<const char*>(image.data() + slot.offset + 1), image[slot.offset]});
+    Code code;
+    code.length = static_cast<std::uint8_t>(std::min<std::size_t>(image[slot.offset], sizeof code.text));
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(slot.offset + 1), sizeof code.text, code.text);
+    return code;
 }
 
-std::size_t Slot(std::uint64_t key, std::size_t mask) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+[[noreturn]] void HeapOverflow() {
+    throw RunTimeError(kHeapOverflow, "InsertProcedure");
 }
 
 void EnsureSorted() {
     ProcedureListState& l = L();
     if (l.sorted) return;
-    // Keys with their places sort stably; then the images follow them.
-    std::vector<std::uint64_t> order(l.images.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = l.keys[i] << kPlaceBits | i;
-    std::sort(order.begin(), order.end());
-    for (std::size_t i = 0; i < order.size(); ++i) l.keys[i] = order[i] >> kPlaceBits;
-    // Place i takes the image from place from(i); each cycle of that
-    // permutation is followed once, in place.
-    // The image two steps ahead on the cycle is fetched early: the cycle
-    // jumps about the whole array, and waiting on memory at each step would
-    // cost most of the time.
-    auto from = [&order](std::size_t i) { return static_cast<std::size_t>(order[i] & kPlaceMask); };
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (from(start) == start) continue;
-        const ProcedureImage first = l.images[start];
-        std::size_t at = start;
-        for (std::size_t next = from(at); next != start; at = next, next = from(at)) {
-            const std::size_t ahead = from(next);
-            for (std::size_t line = 0; line < sizeof(ProcedureImage); line += 64)
-                __builtin_prefetch(reinterpret_cast<const char*>(&l.images[from(ahead)]) + line);
-            l.images[at] = l.images[next];
-            order[at] = (order[at] & ~kPlaceMask) | at;
+    try {
+        std::vector<std::size_t> order(l.images.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&l](std::size_t a, std::size_t b) { return CodeLess(l.codes[a].View(), l.codes[b].View()); });
+        std::vector<ProcedureImage> images;
+        std::vector<Code> codes;
+        images.reserve(order.size());
+        codes.reserve(order.size());
+        for (std::size_t place : order) {
+            images.push_back(l.images[place]);
+            codes.push_back(l.codes[place]);
         }
-        l.images[at] = first;
-        order[at] = (order[at] & ~kPlaceMask) | at;
+        l.images.swap(images);
+        l.codes.swap(codes);
+    } catch (const std::bad_alloc&) {
+        HeapOverflow();
     }
     l.sorted = true;
-}
-
-void EnsureIndexed() {
-    EnsureSorted();
-    ProcedureListState& l = L();
-    if (l.indexed) return;
-    std::size_t size = 16;
-    while (size < 2 * l.images.size()) size *= 2;
-    l.index.assign(size, 0);
-    const std::size_t mask = size - 1;
-    for (std::size_t place = 0; place < l.images.size(); ++place) {
-        const std::uint64_t entry = (l.keys[place] + 1) << kPlaceBits;
-        std::size_t s = Slot(entry, mask);
-        while (l.index[s] != 0 && (l.index[s] & ~kPlaceMask) != entry) s = (s + 1) & mask;
-        if (l.index[s] == 0) l.index[s] = entry | place;  // the first of equal codes stays
-    }
-    l.indexed = true;
 }
 
 const ProcedureImage* ImageAt(int n) {
     EnsureSorted();
     const ProcedureListState& l = L();
-    if (n < 1 || n > static_cast<int>(l.images.size())) return nullptr;
+    if (n < 1 || static_cast<std::size_t>(n) > l.images.size()) return nullptr;
     return &l.images[static_cast<std::size_t>(n - 1)];
 }
 
@@ -111,51 +93,56 @@ const ProcedureImage* ImageAt(int n) {
 
 bool CodeLess(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 
-void InitProcedureList() { L() = ProcedureListState{}; }
+void InitProcedureList() {
+    L() = ProcedureListState{};
+    ++Generation();
+}
+
+unsigned ProcedureListGeneration() { return Generation(); }
 
 int ProcedureCount() { return static_cast<int>(L().images.size()); }
 
 void ReserveProcedures(std::size_t count) {
     ProcedureListState& l = L();
     try {
-        const std::size_t total = std::min(l.images.size() + count, kMaxRecords);
+        const std::size_t total = std::min(l.images.size() + count, Limit());
         l.images.reserve(total);
-        l.keys.reserve(total);
+        l.codes.reserve(total);
     } catch (const std::bad_alloc&) {
-        throw RunTimeError(kHeapOverflow, "InsertProcedure");
+        HeapOverflow();
     }
 }
 
 void InsertProcedureImage(const ProcedureImage& image) {
     ProcedureListState& l = L();
-    if (l.images.size() >= kMaxRecords) throw RunTimeError(kHeapOverflow, "InsertProcedure");
+    if (l.images.size() >= Limit())
+        throw RunTimeError(kHeapOverflow, "InsertProcedure(more than " + std::to_string(Limit()) + " records)");
     try {
         ProcedureImage normal = image;
         NormaliseProcedureImage(normal);
-        const std::uint64_t key = KeyOf(normal);
-        if (l.sorted && !l.keys.empty() && key < l.keys.back()) l.sorted = false;
+        l.codes.push_back(CodeOf(normal));
         l.images.push_back(normal);
-        l.keys.push_back(key);
-        l.indexed = false;
     } catch (const std::bad_alloc&) {
-        throw RunTimeError(kHeapOverflow, "InsertProcedure");
+        l.codes.resize(l.images.size());
+        HeapOverflow();
     }
+    if (l.sorted && l.codes.size() > 1 && CodeLess(l.codes.back().View(), l.codes[l.codes.size() - 2].View())) l.sorted = false;
 }
 
 void InsertProcedure(const ProcedureRecord& record) { InsertProcedureImage(EncodeProcedure(record)); }
 
 bool FindProcedureByCode(ProcedureRecord& record) {
-    EnsureIndexed();
+    EnsureSorted();
     const ProcedureListState& l = L();
-    const std::uint64_t entry = (CodeKey(record.Code) + 1) << kPlaceBits;
-    const std::size_t mask = l.index.size() - 1;
-    for (std::size_t s = Slot(entry, mask); l.index[s] != 0; s = (s + 1) & mask) {
-        if ((l.index[s] & ~kPlaceMask) != entry) continue;
-        DecodeProcedureInto(l.images[static_cast<std::size_t>(l.index[s] & kPlaceMask)], record);
-        return true;
+    const std::string_view key = record.Code;
+    const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), key,
+                                      [](const Code& code, std::string_view k) { return CodeLess(code.View(), k); });
+    if (hit == l.codes.end() || hit->View() != key) {
+        record = ProcedureRecord{};
+        return false;
     }
-    record = ProcedureRecord{};
-    return false;
+    DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
+    return true;
 }
 
 bool GetProcedure(ProcedureRecord& record, int n) {
@@ -171,5 +158,7 @@ bool GetProcedureImage(ProcedureImage& image, int n) {
     image = *at;
     return true;
 }
+
+void SetProcedureLimit(std::size_t limit) { Limit() = std::min(limit, kMaxProcedures); }
 
 }  // namespace zor

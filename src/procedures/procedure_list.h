@@ -4,12 +4,21 @@
 // as copies.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+
 #include "procedures/procedure_record.h"
 
 namespace zor {
 
+// The most records a list holds: positions and the count are ints. Past it, or
+// when memory runs out first, an insertion is run-time error 203.
+inline constexpr std::size_t kMaxProcedures = INT_MAX;
+
 // Starts a new, empty list; any list built before is abandoned.
 void InitProcedureList();
+// A number that changes each time InitProcedureList starts a new list.
+unsigned ProcedureListGeneration();
 int ProcedureCount();
 // Adds a copy of the record at its place in code order.
 void InsertProcedure(const ProcedureRecord& record);
@@ -25,6 +34,10 @@ bool FindProcedureByCode(ProcedureRecord& record);
 bool GetProcedure(ProcedureRecord& record, int n);
 // The n-th element's image, as SaveProcedureFile writes it; the same rule.
 bool GetProcedureImage(ProcedureImage& image, int n);
+
+// Lowers the most records a list holds (at most kMaxProcedures), so that the
+// limit can be met with a small catalogue.
+void SetProcedureLimit(std::size_t limit);
 
 // Code order: bytes compared as unsigned over the common length, then the
 // shorter code first.

@@ -1,6 +1,6 @@
-// One O&M procedure of the exchange, and the procedure file that holds the
-// catalogue: a bare sequence of 264-byte record images, each field a slot of
-// a length byte followed by its characters.
+// One O&M procedure of the exchange, and its image in the procedure file that
+// holds the catalogue (procedure_file.h): a bare sequence of 264-byte record
+// images, each field a slot of a length byte followed by its characters.
 #pragma once
 
 #include <array>
@@ -46,10 +46,5 @@ ProcedureImage EncodeProcedure(const ProcedureRecord& record);
 // Makes an image what EncodeProcedure(DecodeProcedure(image)) gives: each
 // length cut to its field's maximum and the bytes after each text zero.
 void NormaliseProcedureImage(ProcedureImage& image);
-
-// Reads the whole procedure file into a new procedure list.
-void LoadProcedureFile(std::string_view fileName);
-// Replaces the procedure file's contents with the list, in list order.
-void SaveProcedureFile(std::string_view fileName);
 
 }  // namespace zor

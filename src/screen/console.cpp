@@ -225,6 +225,17 @@ bool KeyWaiting() {
     return FetchKey(d.Now());
 }
 
+void CheckBreakKey() {
+    CheckBreak();
+    ConsoleState& s = S();
+    if (s.typedAhead.empty()) FetchKey(CurrentDevice().Now());
+    const auto hit = std::find_if(s.typedAhead.begin(), s.typedAhead.end(), [](const KeyEvent& e) { return e.isBreak; });
+    if (hit != s.typedAhead.end()) {
+        s.typedAhead.erase(hit);
+        throw BreakRequested{};
+    }
+}
+
 bool WaitForKeyFor(Millis ms) {
     ConsoleState& s = S();
     if (s.pendingScan || !s.typedAhead.empty()) return true;

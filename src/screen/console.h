@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "device/device.h"
+#include "device/keys.h"  // the scan codes and DOS characters of the keys
 
 namespace zor {
 
@@ -22,16 +23,6 @@ namespace zor {
 // black, whole-screen window, cursor at (1,1). Passing nullptr detaches.
 void AttachDevice(Device* device);
 Device& CurrentDevice();
-
-// Scan codes of the keys the program names.
-inline constexpr std::uint8_t kScanF1 = 59;
-inline constexpr std::uint8_t kScanF2 = 60;
-inline constexpr std::uint8_t kScanF6 = 64;
-inline constexpr std::uint8_t kScanUp = 72;
-inline constexpr std::uint8_t kScanDown = 80;
-inline constexpr std::uint8_t kKeyEnter = 13;
-inline constexpr std::uint8_t kKeyEsc = 27;
-inline constexpr std::uint8_t kKeyBackspace = 8;
 
 // Window.
 void SetWindow(int x1, int y1, int x2, int y2);
@@ -62,6 +53,9 @@ void EndLine();
 // Keyboard.
 std::uint8_t GetKey();
 bool KeyWaiting();
+// Ends the run with the break key (BreakRequested) when the break key waits,
+// ahead of any other key; keys typed ahead stay for the next reads.
+void CheckBreakKey();
 // Waits for a key without taking it, for at most `ms` milliseconds; true when
 // one is waiting. The idle wait of the menus.
 bool WaitForKeyFor(Millis ms);

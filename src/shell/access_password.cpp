@@ -1,7 +1,13 @@
 #include "shell/access_password.h"
 
 #include <crypt.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,24 +52,107 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool IsAcceptedHash(std::string_view hash) {
+bool IsWellFormedHash(std::string_view hash) {
     if (!(hash.starts_with("$y$") || hash.starts_with("$6$"))) return false;
     const std::string h(hash);
     if (crypt_checksalt(h.c_str()) != CRYPT_SALT_OK) return false;
-    // A well-formed hash reproduces its own shape: same prefix up to the last
-    // '$', and a digest of the same length.
-    const std::string probe = Crypt("", h);
-    const auto cut = h.rfind('$');
-    return !probe.empty() && probe.size() == h.size() && probe.compare(0, cut + 1, h, 0, cut + 1) == 0;
+    // The digest after the last '$': 86 characters for SHA-512 crypt, 43 for
+    // yescrypt, of crypt's base-64 alphabet.
+    const std::string_view digest = hash.substr(hash.rfind('$') + 1);
+    const std::size_t expected = hash.starts_with("$6$") ? 86 : 43;
+    return digest.size() == expected && digest.find_first_not_of(
+        "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
+}
+
+bool ReproducesItsShape(const std::string& hash, const std::string& probe) {
+    const auto cut = hash.rfind('$');
+    return !probe.empty() && probe.size() == hash.size() && probe.compare(0, cut + 1, hash, 0, cut + 1) == 0;
+}
+
+bool IsAcceptedHash(std::string_view hash) {
+    if (!IsWellFormedHash(hash)) return false;
+    const std::string h(hash);
+    return ReproducesItsShape(h, Crypt("", h));
+}
+
+std::string ProbeHash(const std::string& hash) { return Crypt("", hash); }
+
+SettingCost CheckSettingCost(const std::string& hash, std::chrono::milliseconds limit,
+                             const std::function<void()>& pollBreak,
+                             const std::function<std::string(const std::string&)>& verify) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return SettingCost::kTooSlow;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return SettingCost::kTooSlow;
+    }
+    if (child == 0) {
+        ::close(out[0]);
+        const std::string result = verify(hash);
+        const char* p = result.data();
+        std::size_t left = result.size();
+        while (left > 0) {
+            const ssize_t n = ::write(out[1], p, left);
+            if (n <= 0) break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    // Whatever ends the wait, the child goes with it.
+    struct Reaper {
+        pid_t pid;
+        int fd;
+        ~Reaper() {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            ::close(fd);
+        }
+    } reaper{child, out[0]};
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string result;
+    for (;;) {
+        pollBreak();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return SettingCost::kTooSlow;
+        pollfd fd{out[0], POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
+        if (ready <= 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    return ReproducesItsShape(hash, result) ? SettingCost::kAffordable : SettingCost::kMalformed;
+}
+
+std::string SettingCostMessage(SettingCost cost) {
+    switch (cost) {
+        case SettingCost::kTooSlow:
+            return std::string(kPasswordHashVariable) +
+                   " asks for too costly a hash: checking a password with it takes more than a second here; "
+                   "make one with: zortool hash-password";
+        case SettingCost::kMalformed:
+            return std::string(kPasswordHashVariable) +
+                   " is not a yescrypt or SHA-512 crypt(3) hash; make one with: zortool hash-password";
+        case SettingCost::kAffordable:
+            break;
+    }
+    return {};
 }
 
 PasswordSetting ReadPasswordSetting() {
     const char* value = std::getenv(kPasswordHashVariable);
     if (value == nullptr) return {kDefaultPasswordHash, {}};
-    if (!IsAcceptedHash(value))
-        return {{}, std::string(kPasswordHashVariable) +
-                        " is not a yescrypt or SHA-512 crypt(3) hash; make one with: zortool hash-password"};
-    return {value, {}};
+    if (!IsWellFormedHash(value)) return {{}, SettingCostMessage(SettingCost::kMalformed)};
+    return {value, {}, true};
 }
 
 void SetAccessPasswordHash(std::string hash) { HashInForce() = std::move(hash); }

@@ -3,6 +3,8 @@
 // it is unset, a hash of the default password "5908".
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,16 +13,36 @@ namespace zor {
 
 inline constexpr const char* kPasswordHashVariable = "ZORHELP_PASSWORD_HASH";
 
-// The hash in force. Checks it when the setting is given.
+// The hash in force. Checks its form when the setting is given; what a check
+// with it costs is known only once it has been tried (CheckSettingCost).
 struct PasswordSetting {
     std::string hash;
     std::string error;  // not empty: the setting is malformed
+    bool given = false;  // from the environment, not the default
 };
 PasswordSetting ReadPasswordSetting();
 
-// True when the hash is one the program accepts: yescrypt or SHA-512 crypt,
-// well formed.
+// True when the hash has the form of a yescrypt or SHA-512 crypt hash; cheap.
+bool IsWellFormedHash(std::string_view hash);
+// True when the hash is one the program accepts: well formed, and crypt(3)
+// reproduces its form. Takes as long as one password check.
 bool IsAcceptedHash(std::string_view hash);
+
+// What one password check with a setting costs on this machine.
+enum class SettingCost { kAffordable, kTooSlow, kMalformed };
+// crypt(3) of a dummy password with the hash as setting: what `verify` does.
+std::string ProbeHash(const std::string& hash);
+// Runs `verify` with the hash in a child process for at most `limit`: too
+// slow when it has not finished by then (the child is killed), malformed when
+// its result does not have the hash's form. `pollBreak` is called about every 10 ms
+// while the child runs; when it throws, the child is killed and the exception
+// goes on.
+SettingCost CheckSettingCost(const std::string& hash, std::chrono::milliseconds limit,
+                             const std::function<void()>& pollBreak,
+                             const std::function<std::string(const std::string&)>& verify = ProbeHash);
+// The message that refuses a setting of that cost, naming the setting; empty
+// for an affordable one.
+std::string SettingCostMessage(SettingCost cost);
 
 // Uses the hash for the rest of the run.
 void SetAccessPasswordHash(std::string hash);

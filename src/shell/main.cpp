@@ -1,54 +1,5 @@
 // zorhelp: the O&M manual of the ZOR 4870 exchange. It takes no arguments
 // and reads its data files from the current directory.
-#include <unistd.h>
+#include "shell/program.h"
 
-#include <cstdio>
-#include <exception>
-#include <memory>
-#include <string>
-
-#include "screen/console.h"
-#include "device/terminal.h"
-#include "shell/access_password.h"
-#include "shell/main_menu.h"
-
-int main(int, char**) {
-    const zor::PasswordSetting setting = zor::ReadPasswordSetting();
-    if (!setting.error.empty()) {
-        std::fprintf(stderr, "zorhelp: %s\n", setting.error.c_str());
-        return 1;
-    }
-    zor::SetAccessPasswordHash(setting.hash);
-
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "zorhelp: needs a terminal: run it from a terminal window or an SSH session\n");
-        return 1;
-    }
-    std::string error;
-    std::unique_ptr<zor::TerminalDevice> terminal = zor::TerminalDevice::Open(error);
-    if (!terminal) {
-        std::fprintf(stderr, "zorhelp: %s\n", error.c_str());
-        return 1;
-    }
-    zor::AttachDevice(terminal.get());
-    std::string report;
-    std::string fault;
-    int code = 0;
-    try {
-        code = zor::RunProgram(report);
-    } catch (const std::exception& e) {
-        // A fault of the program itself: the terminal comes back all the same.
-        fault = e.what();
-        code = 1;
-    }
-    zor::AttachDevice(nullptr);
-    terminal->Restore();
-    terminal.reset();
-    if (!report.empty()) {
-        std::fputs(report.c_str(), stdout);
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-    }
-    if (!fault.empty()) std::fprintf(stderr, "zorhelp: internal error: %s\n", fault.c_str());
-    return code;
-}
+int main(int, char**) { return zor::ProgramMain(); }

@@ -34,6 +34,7 @@ TerminalCapabilities Xterm() {
     c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
     c.smacs = "\x1b(0";
     c.rmacs = "\x1b(B";
+    c.bel = "\a";
     c.autoMargin = c.eatNewlineGlitch = c.backColourErase = true;
     return c;
 }
@@ -79,6 +80,11 @@ public:
             const auto b = static_cast<unsigned char>(bytes[i]);
             if (b == 0x1b) {
                 i = Escape(bytes, i + 1);
+            } else if (b == '\a') {
+                ++bells_, ++i;
+            } else if (b == '\n') {
+                if (row_ == rows_ - 1) ++scrolls_; else ++row_;
+                wrap_ = false, ++i;
             } else if (b == '\r') {
                 column_ = 0, wrap_ = false, ++i;
             } else if (b == '\b') {
@@ -95,6 +101,13 @@ public:
     }
     int Row() const { return row_; }
     int Column() const { return column_; }
+    int Bells() const { return bells_; }
+    int Scrolls() const { return scrolls_; }
+    std::string Text(int row) const {
+        std::string text;
+        for (int c = 0; c < columns_; ++c) text += At(row, c).glyph;
+        return text;
+    }
 
 private:
     void Put(const std::string& glyph) {
@@ -180,6 +193,7 @@ private:
     int rows_, columns_;
     std::vector<Shown> cells_;
     int row_ = 0, column_ = 0;
+    int bells_ = 0, scrolls_ = 0;
     bool wrap_ = false, alternate_ = false;
     TerminalStyle pen_{};
 };
@@ -279,6 +293,93 @@ TEST_P(FrameEncoderTest, AfterInvalidateTheTerminalIsClearedAndDrawnAgain) {
     encoder.Invalidate();
     const std::string out = Show(cells, 3, 3);
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+}
+
+// The bell touches neither pen nor cursor: the cells after it keep their
+// colours, and a blink phase sends only the blinking cells.
+TEST_P(FrameEncoderTest, ABellAndABlinkPhaseKeepThePenRight) {
+    ScreenCells cells{};
+    cells.fill(Cell{' ', 0x17});
+    for (int c = 1; c <= 20; ++c) At(cells, c, 5) = Cell{'r', 0x4F};
+    Show(cells, 1, 1);
+    At(cells, 21, 5) = Cell{'r', 0x4F};
+    Show(cells, 22, 5);
+    std::string bell;
+    encoder.Bell(bell);
+    EXPECT_EQ(bell, "\a");
+    terminal->Feed(bell);
+    EXPECT_EQ(terminal->Bells(), 1);
+    At(cells, 22, 5) = Cell{'r', 0x4F};
+    EXPECT_EQ(Show(cells, 23, 5), "r");
+
+    At(cells, 40, 12) = Cell{kBlock, 0x8A};
+    At(cells, 41, 12) = Cell{kBlock, 0x8A};
+    const std::string full = Show(cells, 1, 1);
+    ScreenCells blank = cells;
+    At(blank, 40, 12).ch = ' ';
+    At(blank, 41, 12).ch = ' ';
+    const std::string phase = Show(blank, 1, 1);
+    EXPECT_LT(phase.size(), 24u) << phase;
+    EXPECT_EQ(Show(cells, 1, 1).size(), phase.size() + 2 * (glyphs[kBlock].bytes.size() - 1));
+    EXPECT_FALSE(full.empty());
+}
+
+// Handing back leaves the cursor on the row below the picture where the
+// terminal has no alternate screen, so that the shell goes on below it.
+TEST_P(FrameEncoderTest, HandBackWithoutAnAlternateScreenLeavesTheCursorBelowThePicture) {
+    ScreenCells cells{};
+    cells.fill(Cell{'z', 0x1F});
+    Show(cells, 40, 12);
+    terminal->Feed(encoder.HandBack());
+    if (place.top + kScreenRows < place.rows) {
+        EXPECT_EQ(terminal->Row(), place.top + kScreenRows);
+        EXPECT_EQ(terminal->Scrolls(), 0);
+    } else {
+        EXPECT_EQ(terminal->Row(), place.rows - 1);
+        EXPECT_EQ(terminal->Scrolls(), 1);
+    }
+    EXPECT_EQ(terminal->Column(), 0);
+    EXPECT_EQ(terminal->At(place.top + kScreenRows - 1, place.left).glyph, "z") << "the picture stays";
+
+    TerminalCapabilities alternate = Xterm();
+    alternate.smcup = "<smcup>";
+    alternate.rmcup = "<rmcup>";
+    FrameEncoder withAlternate;
+    withAlternate.Configure(alternate, glyphs, styles);
+    withAlternate.SetPlace(place.top, place.left, place.rows, place.columns);
+    std::string out;
+    withAlternate.TakeOver(out);
+    EXPECT_EQ(out, "<smcup>");
+    const std::string back = withAlternate.HandBack();
+    EXPECT_EQ(back.find("\x1b[" + std::to_string(place.top + kScreenRows + 1)), std::string::npos) << back;
+    EXPECT_TRUE(back.ends_with("<rmcup>")) << back;
+}
+
+TEST(FrameEncoderNotice, TheSizeNoticeIsWrappedToTheTerminalAndTheNextFrameRedrawsAll) {
+    FrameEncoder encoder;
+    encoder.Configure(Xterm(), Glyphs(false), Styles());
+    constexpr int kRows = 20, kColumns = 30;
+    encoder.SetPlace((kRows - kScreenRows) / 2, (kColumns - kScreenColumns) / 2, kRows, kColumns);
+    Screen terminal(kRows, kColumns);
+    std::string out;
+    encoder.Notice({"one two three four five six seven eight nine ten", "second paragraph"}, out);
+    terminal.Feed(out);
+    std::vector<std::string> rows;
+    for (int r = 0; r < kRows; ++r) {
+        std::string text = terminal.Text(r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    EXPECT_EQ(rows[0], "one two three four five six");
+    EXPECT_EQ(rows[1], "seven eight nine ten");
+    EXPECT_EQ(rows[2], "");
+    EXPECT_EQ(rows[3], "second paragraph");
+    EXPECT_TRUE(terminal.At(0, 0).style.bold);
+    EXPECT_EQ(terminal.Row(), 0);
+    std::string frame;
+    ScreenCells cells{};
+    encoder.Encode(cells, 1, 1, frame);
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << "the notice must be cleared away";
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FrameEncoderTest,

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "device/headless.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // Every key the decoder has settled by `now`, in order.
 std::vector<KeyEvent> Drain(KeyDecoder& d, Millis now) {
@@ -97,7 +100,9 @@ TEST(KeyDecoder, KeysCarryTheirPcScanCodes) {
         {"\t", "{Tab}"},        {"\x1bOM", "{Enter}"},  {"a Z", "a Z"},          {"\x03", "{Break}"},
         {"\x1a", "\x1a"},       {std::string_view("\0x", 2), "x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.key))) << c.key;
+    ForEachCase(cases, &Case::key, [&](const Case& c) {
+        EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.key))) << c.key;
+    });
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheEscapeDelayAndNeverSwallowsASequence) {
@@ -148,8 +153,9 @@ TEST(KeyDecoder, EscapeDelayComesFromTheEnvironment) {
     EXPECT_EQ(EscapeDelayFromEnvironment("25"), 25);
     EXPECT_EQ(EscapeDelayFromEnvironment("0"), 0);
     EXPECT_EQ(EscapeDelayFromEnvironment("10000"), 10000);
-    for (const char* bad : {"10001", "-1", "abc", "25ms", " 25"})
+    ForEachCase({"10001", "-1", "abc", "25ms", " 25"}, [&](const char* bad) {
         EXPECT_EQ(EscapeDelayFromEnvironment(bad), kDefaultEscapeDelay) << bad;
+    });
 }
 
 TEST(KeyDecoder, Utf8CharactersBecomeCp437CodesAndOthersAreDropped) {
@@ -174,11 +180,11 @@ TEST(KeyDecoder, Utf8CharactersBecomeCp437CodesAndOthersAreDropped) {
         {"\xf8\x88\x80\x80\x80" "a", {'a'}}, // no such lead byte
         {"\xff\xfe" "a", {'a'}},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::bytes, [&](const Case& c) {
         std::vector<std::uint8_t> got;
         for (const KeyEvent& k : Decode(c.bytes)) got.push_back(k.ch);
         EXPECT_EQ(got, c.codes) << Show(Decode(c.bytes));
-    }
+    });
     // A character split across reads within the delay, and one left unfinished.
     KeyDecoder d;
     d.Feed("\xc3", 0);
@@ -201,12 +207,14 @@ TEST(KeyDecoder, BrokenAndUnknownSequencesAreDroppedWithoutEatingTheNextKey) {
         {"\x1b[?1;2cx", "x"},              // a reply nobody asked for
         {"\x1b[200~y", "y"},               // unknown "~" key
         {"\x1b[[Zz", "z"},                 // unknown Linux-console form
-        {"\x1bOxq", "q"},                  // unknown SS3 key
+        {"\x1bOZq", "q"},                  // unknown SS3 key
         {"\x1b[1 Aw", "w"},                // intermediate byte
         {longParameters + "~v", "v"},      // longer than any sequence
         {longParameters + "\x1b[B", "{Down}"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.keys))) << c.keys;
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.keys))) << c.keys;
+    });
 
     KeyDecoder d;
     d.Feed(longParameters, 0);
@@ -224,10 +232,32 @@ TEST(KeyDecoder, BreakJumpsTheQueueAndTheQueueIsBounded) {
     EXPECT_EQ(Show(Drain(d, 0)), Show(Script("{Break}")));
     EXPECT_FALSE(d.BreakPending());
 
-    d.Feed(std::string(1000, 'k'), 1);
+    d.Feed(std::string(KeyDecoder::kMaxQueuedKeys + 1000, 'k'), 1);
     EXPECT_EQ(Drain(d, 1).size(), KeyDecoder::kMaxQueuedKeys);
-    d.Feed(std::string(1000, 'k') + "\x03", 2);
+    d.Feed(std::string(KeyDecoder::kMaxQueuedKeys + 1000, 'k') + "\x03", 2);
     EXPECT_TRUE(d.BreakPending());
+}
+
+// A pasted password of the longest length a line takes arrives whole, in
+// reads of any size.
+TEST(KeyDecoder, APastedLongPasswordArrivesWhole) {
+    std::string paste;
+    for (int i = 0; i < 126; ++i) paste += static_cast<char>('!' + (i * 7) % 94);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{13}, paste.size()}) {
+        KeyDecoder d;
+        for (std::size_t i = 0; i < paste.size(); i += chunk) d.Feed(std::string_view(paste).substr(i, chunk), 0);
+        std::string got;
+        for (const KeyEvent& k : Drain(d, 1000)) got += static_cast<char>(k.ch);
+        EXPECT_EQ(got, paste) << "reads of " << chunk;
+    }
+}
+
+TEST(KeyDecoder, KeypadInApplicationModeSendsItsCharacters) {
+    EXPECT_EQ(Show(Decode("\x1bOj\x1bOk\x1bOm\x1bOo\x1bOn\x1bOM")), Show(Script("*+-/.{Enter}")));
+    EXPECT_EQ(Show(Decode("\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy")),
+              Show(Script("0123456789")));
+    // A facility code typed on the keypad, as the search screens read it.
+    EXPECT_EQ(Show(Decode("\x1bOj\x1bOx\x1bOq")), Show(Script("*81")));
 }
 
 TEST(KeyDecoder, TerminalDescriptionSequencesAreAddedUnlessTheyClash) {

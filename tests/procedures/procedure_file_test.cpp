@@ -6,14 +6,18 @@
 #include <csignal>
 #include <filesystem>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/errors.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class ProcedureFile : public testing::TempDirTest {
 protected:
@@ -128,6 +132,26 @@ TEST_F(ProcedureFile, MissingFileIsErrorTwo) {
     EXPECT_EQ(ErrorOf([] { LoadProcedureFile("ZOR.dat"); }), kFileNotFound);
 }
 
+// The list holds as many records as an int counts, memory allowing; past the
+// limit (lowered here) the load ends with error 203 naming it, never cut short
+// silently.
+TEST_F(ProcedureFile, MoreRecordsThanTheListHoldsIsHeapOverflowNamingTheLimit) {
+    WriteFile("ZOR.dat", Images({Make("3000", "c"), Make("1000", "a"), Make("2000", "b")}));
+    struct Limit {
+        ~Limit() { SetProcedureLimit(kMaxProcedures); }
+    } restore;
+    SetProcedureLimit(2);
+    try {
+        LoadProcedureFile("ZOR.dat");
+        ADD_FAILURE() << "loaded " << ProcedureCount() << " records";
+    } catch (const RunTimeError& e) {
+        EXPECT_STREQ(e.what(), "Runtime error 203 at InsertProcedure(more than 2 records).");
+    }
+    SetProcedureLimit(3);
+    LoadProcedureFile("ZOR.dat");
+    EXPECT_EQ(ProcedureCount(), 3);
+}
+
 TEST_F(ProcedureFile, LongFileNameIsCutToTwelve) {
     WriteFile("ABCDEFGH.DAT", Images({Make("1000", "a")}));
     LoadProcedureFile("ABCDEFGH.DATXYZ");
@@ -152,8 +176,7 @@ TEST_F(ProcedureFile, FailedSaveKeepsTheOldFileWholeAndLeavesNoTemporary) {
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{264}, rlim_t{600}, rlim_t{3000}}) {
-        SCOPED_TRACE(limit);
+    ForEachCase({rlim_t{0}, rlim_t{100}, rlim_t{264}, rlim_t{600}, rlim_t{3000}}, [&](const rlim_t& limit) {
         WriteFile("ZOR.dat", old);
         LoadProcedureFile("ZOR.dat");
         for (int i = 0; i < 10; ++i) InsertProcedure(Make("3000", "more"));
@@ -163,7 +186,7 @@ TEST_F(ProcedureFile, FailedSaveKeepsTheOldFileWholeAndLeavesNoTemporary) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
         SaveProcedureFile("Zor.dat");
         EXPECT_EQ(ReadFile("ZOR.dat").size(), 12 * kProcedureRecordSize) << "the next save, with room";
-    }
+    });
 
     WriteFile("ZOR.dat", old);
     const int code = inChildWithLimit(300, [this] {

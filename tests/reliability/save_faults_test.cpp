@@ -14,16 +14,20 @@
 #include <sstream>
 #include <thread>
 
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/console.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
+#include "support/procedure_images.h"
 
 namespace zor {
 namespace {
+
+using testing::ProcedureFileBytes;
 
 namespace fs = std::filesystem;
 
@@ -44,15 +48,6 @@ std::vector<ProcedureRecord> Catalogue(int count, std::string_view tag) {
     return records;
 }
 
-std::string Image(const std::vector<ProcedureRecord>& records) {
-    std::string bytes;
-    for (const ProcedureRecord& r : records) {
-        const ProcedureImage image = EncodeProcedure(r);
-        bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
-    }
-    return bytes;
-}
-
 class SaveFaults : public testing::TempDirTest {
 protected:
     std::vector<std::string> Others() {
@@ -69,7 +64,7 @@ protected:
 // hidden temporary file beside it, and the next save works all the same.
 TEST_F(SaveFaults, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewCatalogueWhole) {
     const std::vector<ProcedureRecord> a = Catalogue(40, "A"), b = Catalogue(73, "B");
-    const std::string imageA = Image(a), imageB = Image(b);
+    const std::string imageA = ProcedureFileBytes(a), imageB = ProcedureFileBytes(b);
     WriteFile("ZOR.dat", imageA);
     const std::regex temporary(R"(\.ZOR\.dat\.[A-Za-z0-9]{6})");
     std::mt19937 rng(4870);
@@ -124,9 +119,9 @@ TEST_F(SaveFaults, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewCatalogueWhole) {
 // temporary file is left.
 TEST_F(SaveFaults, ProgramsLeavingTheOmMenuAtOnceKeepTheCatalogueWhole) {
     std::vector<ProcedureRecord> records = Catalogue(81, "C");
-    const std::string sorted = Image(records);
+    const std::string sorted = ProcedureFileBytes(records);
     std::shuffle(records.begin(), records.end(), std::mt19937(81));
-    const std::string shuffled = Image(records);
+    const std::string shuffled = ProcedureFileBytes(records);
     WriteFile("ZOR.dat", shuffled);
 
     std::string keys = "5908{Enter}";

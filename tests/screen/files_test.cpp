@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 
+#include "device/pending_removal.h"
 #include "screen/errors.h"
 #include "support/console_fixture.h"
 
@@ -88,13 +89,40 @@ TEST_F(Files, ReopeningStartsAgainFromTheBeginning) {
     EXPECT_EQ(line, "1");
 }
 
-TEST_F(Files, NamesMatchWithoutRegardToCaseExactSpellingFirst) {
-    WriteFile("ZORAuto.dat", "upper\r\n");
-    EXPECT_EQ(ReadAllLines("zorauto.dat"), std::vector<std::string>{"upper"});
-    WriteFile("zorauto.dat", "lower\r\n");
-    EXPECT_EQ(ReadAllLines("zorauto.dat"), std::vector<std::string>{"lower"});
-    EXPECT_EQ(ReadAllLines("ZORAuto.dat"), std::vector<std::string>{"upper"});
-    EXPECT_EQ(ResolveFileName("ZORAUTO.DAT"), "ZORAuto.dat") << "first in byte order";
+// Every spelling of a name reaches one file for the whole run: the shipped
+// spelling of a data file when it is there, otherwise the first spelling in
+// byte order; a spelling that turns up later does not take over.
+TEST_F(Files, EverySpellingOfANameReachesOneFile) {
+    struct Case {
+        std::vector<std::string> files;  // each file holds its own name as its one line
+        std::vector<std::string> asked;
+        std::string reached;
+        std::string appearsLater = {};
+    };
+    const Case cases[] = {
+        {{"ZORAuto.dat", "ZORAUTO.DAT"}, {"ZORAuto.dat", "zorauto.dat", "ZORAUTO.DAT"}, "ZORAuto.dat"},
+        {{"ZORAuto.dat", "zorauto.dat"}, {"zorauto.dat", "ZORAuto.dat"}, "ZORAuto.dat"},
+        {{"ZOR.dat", "Zor.dat", "zor.dat"}, {"Zor.dat", "ZOR.dat", "zor.DAT"}, "ZOR.dat"},
+        {{"arquivo.dat", "ARQUIVO.DAT"}, {"ARQUIVO.DAT", "arquivo.dat"}, "arquivo.dat"},
+        {{"zorauto.dat", "ZORAUTO.DAT"}, {"zorauto.dat", "ZORAuto.dat", "ZORAUTO.DAT"}, "ZORAUTO.DAT"},
+        {{"t.dat", "T.DAT", "T.dat"}, {"t.dat", "T.dat"}, "T.DAT"},
+        {{"t.dat"}, {"T.dat", "t.dat"}, "t.dat", "T.DAT"},
+        {{"zorauto.dat"}, {"zorauto.dat", "ZORAuto.dat"}, "zorauto.dat", "ZORAuto.dat"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path caseDir = dir / std::to_string(&c - cases);
+        std::filesystem::create_directory(caseDir);
+        std::filesystem::current_path(caseDir);
+        for (const std::string& f : c.files) WriteFile(std::to_string(&c - cases) + "/" + f, f + "\r\n");
+        for (const std::string& asked : c.asked) {
+            SCOPED_TRACE(c.files.front() + ", asked " + asked);
+            EXPECT_EQ(ResolveFileName(asked), c.reached);
+            EXPECT_EQ(ReadAllLines(asked), std::vector<std::string>{c.reached});
+            if (!c.appearsLater.empty())
+                WriteFile(std::to_string(&c - cases) + "/" + c.appearsLater, c.appearsLater + "\r\n");
+        }
+        std::filesystem::current_path(dir);
+    }
 }
 
 TEST_F(Files, OpenErrors) {
@@ -192,6 +220,28 @@ TEST_F(Files, CreateAbandonedMidwayLeavesTheOldFileAndNoTemporary) {
         // The failure that ends the program unwinds past the file here.
     }
     EXPECT_EQ(ReadFile("r.dat"), "old!");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+// While a created file is being written, its temporary file is the one an
+// abrupt end (the signal handlers) removes; once it has replaced the old file,
+// nothing is.
+TEST_F(Files, TheTemporaryFileIsNamedForAnAbruptEndWhileItIsWritten) {
+    WriteFile("r.dat", "old!");
+    {
+        RecordFile file;
+        CreateRecordFile(file, "r.dat", 2);
+        WriteRecord(file, std::array<std::uint8_t, 2>{'n', 'e'});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+        RemovePendingFile();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "the temporary file is gone";
+    }
+    RecordFile file;
+    CreateRecordFile(file, "r.dat", 2);
+    WriteRecord(file, std::array<std::uint8_t, 2>{'n', 'e'});
+    CloseFile(file);
+    RemovePendingFile();
+    EXPECT_EQ(ReadFile("r.dat"), "ne");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 

@@ -1,10 +1,18 @@
 #include "shell/access_password.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include "device/headless.h"
+#include "screen/console.h"
+#include "screen/errors.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class AccessPassword : public ::testing::Test {
 protected:
@@ -21,7 +29,9 @@ TEST_F(AccessPassword, DefaultIsAHashOfTheFactoryPassword) {
     EXPECT_EQ(setting.hash.find("5908"), std::string::npos) << "the setting holds only a hash";
     SetAccessPasswordHash(setting.hash);
     EXPECT_TRUE(CheckAccessPassword("5908"));
-    for (const char* wrong : {"", " 5908", "5908 ", "590", "59080", "5909"}) EXPECT_FALSE(CheckAccessPassword(wrong)) << wrong;
+    ForEachCase({"", " 5908", "5908 ", "590", "59080", "5909"}, [&](const char* wrong) {
+        EXPECT_FALSE(CheckAccessPassword(wrong)) << wrong;
+    });
     EXPECT_FALSE(CheckAccessPassword(std::string(126, '5')));
     EXPECT_FALSE(CheckAccessPassword("59\x87" "8"));
 }
@@ -35,7 +45,7 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         {HashPassword("Troca-1").value(), "Troca-1"},  // yescrypt
         {"$6$saltsalt$mXmsbOzRhx9FdAbQCUHYMV8i33aUx8FUsjR813r/Te3OUwcAdbwkebLKfLOfUCihpvpN7Ji1TH3bltSG02PNE1", "abc"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::hash, [&](const Case& c) {
         ASSERT_TRUE(IsAcceptedHash(c.hash)) << c.hash;
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();
@@ -44,17 +54,64 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         EXPECT_TRUE(CheckAccessPassword(c.password)) << c.hash;
         EXPECT_FALSE(CheckAccessPassword("5908")) << c.hash;
         EXPECT_FALSE(CheckAccessPassword(std::string(c.password) + " ")) << c.hash;
-    }
+    });
 }
 
 TEST_F(AccessPassword, MalformedSettingIsAnError) {
-    for (const char* bad : {"", "5908", "garbage", "$1$abc$def", "$y$", "$6$saltsalt$short",
-                            "xx9Zb1e4hRNPc" /* DES */}) {
+    ForEachCase({"", "5908", "garbage", "$1$abc$def", "$y$", "$6$saltsalt$short",
+                 "xx9Zb1e4hRNPc" /* DES */}, [&](const char* bad) {
         ::setenv(kPasswordHashVariable, bad, 1);
         const PasswordSetting setting = ReadPasswordSetting();
         EXPECT_FALSE(setting.error.empty()) << bad;
         EXPECT_TRUE(setting.hash.empty()) << bad;
+    });
+}
+
+// A setting's cost is known once one check with it has been tried: at most a
+// second, in a child process; the form of the setting alone is checked before.
+TEST_F(AccessPassword, ASettingCostingMoreThanASecondIsRefused) {
+    const std::string slow = "$6$rounds=999999999$saltsalt$" + std::string(86, 'a');
+    struct Case {
+        std::string hash;
+        SettingCost cost;
+    };
+    const Case cases[] = {
+        {ReadPasswordSetting().hash, SettingCost::kAffordable},
+        {HashPassword("Troca-1").value(), SettingCost::kAffordable},
+        {slow, SettingCost::kTooSlow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hash);
+        ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
+        const PasswordSetting setting = ReadPasswordSetting();  // cheap, whatever the cost
+        ASSERT_TRUE(setting.error.empty()) << setting.error;
+        EXPECT_TRUE(setting.given);
+        EXPECT_EQ(CheckSettingCost(setting.hash, std::chrono::seconds(1), [] {}), c.cost);
     }
+    const std::string message = SettingCostMessage(SettingCost::kTooSlow);
+    EXPECT_NE(message.find(kPasswordHashVariable), std::string::npos) << message;
+    EXPECT_EQ(SettingCostMessage(SettingCost::kAffordable), "");
+}
+
+// The break key ends the check at once, a slow one included; keys typed
+// ahead of a check stay for the prompt.
+TEST_F(AccessPassword, TheBreakKeyWorksDuringTheCheckAndTypedKeysStay) {
+    HeadlessDevice device;
+    AttachDevice(&device);
+    auto pollBreak = [] { CheckBreakKey(); };
+    auto never = [](const std::string&) {
+        ::sleep(60);
+        return std::string();
+    };
+    device.Keys("{Break}");
+    EXPECT_THROW(CheckSettingCost(ReadPasswordSetting().hash, std::chrono::seconds(20), pollBreak, never),
+                 BreakRequested);
+
+    device.Keys("5908{Enter}");
+    EXPECT_EQ(CheckSettingCost(ReadPasswordSetting().hash, std::chrono::seconds(20), pollBreak),
+              SettingCost::kAffordable);
+    EXPECT_EQ(ReadTextLine(), "5908");
+    AttachDevice(nullptr);
 }
 
 TEST_F(AccessPassword, NewHashesUseFreshSalts) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/cases.h"
 #include "terminal/tmux_session.h"
 
 namespace zor::testing {
@@ -54,27 +55,31 @@ void ExpectTerminalAsBefore(TmuxSession& tmux) {
                                                                << pane.Dump();
 }
 
-PaneImage OpenProcedureSheet(TmuxSession& tmux) {
+// Types the password and opens the procedure of `code` from the main menu.
+void OpenProcedure(TmuxSession& tmux, const std::string& code) {
     tmux.WaitFor([](const PaneImage& p) { return Shows(p, 24, 10, "Digite a Senha :"); }, "the password box");
     tmux.Type("5908");
     tmux.Keys({"Enter"});
     tmux.WaitFor([](const PaneImage& p) { return Shows(p, 14, 3, "Menu Principal"); }, "the main menu");
-    tmux.Type("oc1000");
+    tmux.Type("oc" + code);
     tmux.Keys({"Enter"});
+}
+
+PaneImage OpenProcedureSheet(TmuxSession& tmux) {
+    OpenProcedure(tmux, "1000");
     return tmux.WaitFor([](const PaneImage& p) { return Shows(p, 2, 25, " <ENTER> - Proximo"); },
                         "the sheet");
 }
 
 TEST(TerminalReliability, EndingSignalsWhileASheetIsShownGiveTheTerminalBack) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(sig);
+    ForEachCase({SIGTERM, SIGHUP, SIGINT}, [&](const int sig) {
         TmuxSession tmux(80, 25);
         tmux.StartProgram(DataCopy(tmux), PrintFirst());
         OpenProcedureSheet(tmux);
         kill(std::stoi(tmux.ReadDirFile("pid")), sig);
         EXPECT_EQ(tmux.WaitForExit(), 128 + sig);
         ExpectTerminalAsBefore(tmux);
-    }
+    });
 }
 
 TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
@@ -93,8 +98,7 @@ TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
          "Runtime error 2 at OpenTextFile(arquivo.dat)."},
         {"CTRL+C in a submenu", nullptr, {"t", "C-c"}, 255, "^C"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const fs::path data = DataCopy(tmux);
         if (c.missing != nullptr) fs::remove(data / c.missing);
@@ -108,7 +112,7 @@ TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
         EXPECT_EQ(tmux.WaitForExit(), c.code);
         ExpectTerminalAsBefore(tmux);
         EXPECT_TRUE(Shows(tmux.Capture(), 1, 2, c.printed)) << tmux.Capture().Dump();
-    }
+    });
 }
 
 TEST(TerminalReliability, ResizeToSixtyByTwentyAndBackKeepsTheMenuScreen) {
@@ -181,6 +185,48 @@ TEST(TerminalReliability, ControlSequencesInTheDataShowAsGlyphs) {
     tmux.Type("mfs");
     EXPECT_EQ(tmux.WaitForExit(), 0);
     ExpectTerminalAsBefore(tmux);
+}
+
+// A bell in the alarm list sounds, and the cells written after it keep the
+// panel's colours.
+TEST(TerminalReliability, ABellInTheAlarmListKeepsThePanelsColours) {
+    TmuxSession tmux(80, 25);
+    const fs::path data = DataCopy(tmux);
+    std::ofstream(data / "arquivo2.dat", std::ios::binary) << "A01 PFA  Falha um\r\n"
+                                                           << "A02 \x07 sirene depois\r\n"
+                                                           << "A03 PTR  Falha tres\r\n";
+    tmux.StartProgram(data);
+    OpenProcedure(tmux, "6000");
+    tmux.Keys({"F1"});
+    int first = 0;
+    const PaneImage pane = tmux.WaitFor(
+        [&](const PaneImage& p) {
+            for (int r = 1; r <= 25 && first == 0; ++r)
+                if (p.Row(r).find("A01 PFA  Falha um") != std::string::npos) first = r;
+            return first != 0 && p.Row(first + 2).find("A03 PTR  Falha tres") != std::string::npos;
+        },
+        "the alarm list");
+    // The column (1-based) where `text` starts on a row, 0 if it is not there.
+    const auto columnOf = [&](int row, std::string_view text) {
+        for (int c = 1; c + static_cast<int>(text.size()) - 1 <= pane.Columns(); ++c)
+            if (pane.Text(c, row, static_cast<int>(text.size())) == text) return c;
+        return 0;
+    };
+    const int column = columnOf(first, "Falha um");
+    const PaneCell& reference = pane.At(column, first);
+    ASSERT_TRUE(reference.known);
+    for (const auto& [row, text] : {std::pair{first + 1, std::string_view("sirene depois")},
+                                    std::pair{first + 2, std::string_view("Falha tres")}}) {
+        const int at = columnOf(row, text);
+        ASSERT_GT(at, 0) << pane.Row(row);
+        for (int c = at; c < at + static_cast<int>(text.size()); ++c) {
+            if (pane.At(c, row).ch == " ") continue;
+            EXPECT_EQ(pane.At(c, row).fg, reference.fg) << c << "," << row;
+            EXPECT_EQ(pane.At(c, row).bg, reference.bg) << c << "," << row;
+        }
+    }
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
 }
 
 }  // namespace

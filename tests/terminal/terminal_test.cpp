@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
+#include "support/cases.h"
 #include "terminal/tmux_session.h"
 
 namespace zor::testing {
@@ -169,10 +172,15 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
     const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
     EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
     EXPECT_FALSE(pane.At(4, 1).lineDrawing);
-    for (const auto& [column, row, ch] : {std::tuple{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}}) {
+    const std::tuple<int, int, const char*> marks[] = {{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}};
+    ForEachCase(marks, [&](const std::tuple<int, int, const char*>& mark) {
+        const auto& [column, row, ch] = mark;
         EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
         EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
-    }
+    });
+    // xterm's line set has no block: the banner's blocks are ASCII stand-ins.
+    EXPECT_EQ(pane.At(15, 17).ch, "#");
+    EXPECT_FALSE(pane.At(15, 17).lineDrawing);
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
             EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;
@@ -242,9 +250,15 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
         {"SIGTERM", true, Action::Signal, SIGTERM, 128 + SIGTERM, ""},
         {"SIGHUP", true, Action::Signal, SIGHUP, 128 + SIGHUP, ""},
         {"SIGINT", true, Action::Signal, SIGINT, 128 + SIGINT, ""},
+        {"SIGQUIT", true, Action::Signal, SIGQUIT, 128 + SIGQUIT, ""},
+        {"SIGUSR1", true, Action::Signal, SIGUSR1, 128 + SIGUSR1, ""},
+        {"SIGALRM", true, Action::Signal, SIGALRM, 128 + SIGALRM, ""},
+        {"SIGPIPE", true, Action::Signal, SIGPIPE, 128 + SIGPIPE, ""},
+        {"SIGSEGV", true, Action::Signal, SIGSEGV, 128 + SIGSEGV, ""},
+        {"SIGABRT", true, Action::Signal, SIGABRT, 128 + SIGABRT, ""},
+        {"SIGBUS", true, Action::Signal, SIGBUS, 128 + SIGBUS, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const std::filesystem::path empty = tmux.Dir() / "empty";
         std::filesystem::create_directory(empty);
@@ -261,7 +275,128 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
             for (int r = 1; r <= pane.Rows(); ++r) found = found || pane.Row(r).rfind(c.printed, 0) == 0;
             EXPECT_TRUE(found) << "no line starting \"" << c.printed << "\":\n" << pane.Dump();
         }
+    });
+}
+
+// Without an alternate screen (the Linux console) the picture stays when the
+// program ends, by a signal or by itself, and the shell goes on below it.
+TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the break key
+        int code;
+        std::string_view printed;  // by the program or the shell, after the picture
+    };
+    for (const Case& c : {Case{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "Quit"}, Case{"break key", 0, 255, "^C"}}) {
+        SCOPED_TRACE(c.name);
+        TmuxSession tmux(80, 30);
+        tmux.StartProgram(ZOR_BUILD_DATA_DIR, "TERM=linux");
+        tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p, 0, 2); }, "the password box");
+        if (c.signal != 0) {
+            kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
+        } else {
+            tmux.Keys({"C-c"});
+        }
+        EXPECT_EQ(tmux.WaitForExit(), c.code);
+        ExpectCleanTerminal(tmux);
+        // The picture fills rows 3-27; what follows it starts on row 28.
+        const PaneImage pane = tmux.Capture();
+        EXPECT_TRUE(Shows(pane, 1, 3, kTitleBar)) << pane.Dump();
+        EXPECT_TRUE(Shows(pane, 1, 28, c.printed)) << pane.Dump();
+        EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,28");
     }
+}
+
+// A terminal the program cannot draw on is refused before any mode changes.
+TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
+    struct Case {
+        const char* term;
+        std::string_view message;
+    };
+    for (const Case& c : {Case{"dumb", "\"dumb\" cannot place the cursor"},
+                          Case{"zor-damaged", "unknown terminal type \"zor-damaged\""}}) {
+        SCOPED_TRACE(c.term);
+        TmuxSession tmux(80, 25);
+        const std::filesystem::path entry = tmux.Dir() / "terminfo" / "z" / "zor-damaged";
+        std::filesystem::create_directories(entry.parent_path());
+        std::ofstream(entry, std::ios::binary) << std::string("\x1a\x01\xff\xff\x7f\x00garbage", 14);
+        tmux.StartProgram(ZOR_BUILD_DATA_DIR, "TERMINFO=" + ShellQuote((tmux.Dir() / "terminfo").string()) +
+                                                  " TERM=" + c.term);
+        EXPECT_EQ(tmux.WaitForExit(), 1);
+        const std::string all = tmux.Capture().Dump();
+        EXPECT_NE(all.find(c.message), std::string::npos) << all;
+        ExpectCleanTerminal(tmux);
+    }
+}
+
+// With soft blink the program turns the blinking refusal on and off itself;
+// the terminal is never asked to blink.
+TEST(TerminalInTmux, SoftBlinkTurnsTheBlinkingCellsOnAndOff) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "ZORHELP_BLINK=soft");
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    tmux.Type("1234");
+    tmux.Keys({"Enter"});
+    const auto shown = [](const PaneImage& p) { return Shows(p, 32, 12, " Senha Incorreta"); };
+    const auto blank = [](const PaneImage& p) {
+        return Shows(p, 32, 12, std::string(16, ' ')) && Shows(p, 31, 12, " ") && p.At(30, 12).ch == "│";
+    };
+    PaneImage pane = tmux.WaitFor(shown, "the refusal shown");
+    EXPECT_FALSE(pane.At(33, 12).blink);
+    EXPECT_EQ(pane.At(33, 12).fg, TerminalColour(15));
+    pane = tmux.WaitFor(blank, "the refusal in its blank phase", std::chrono::seconds(2));
+    EXPECT_EQ(pane.At(33, 12).bg, TerminalColour(4));
+    tmux.WaitFor(shown, "the refusal shown again", std::chrono::seconds(2));
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+// A steady screen costs no wake-up, whatever the blink mode.
+TEST(TerminalInTmux, ASteadyScreenSleepsWithSoftBlink) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "ZORHELP_BLINK=soft");
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    const std::string status = "/proc/" + std::to_string(std::stoi(tmux.ReadDirFile("pid"))) + "/status";
+    const auto switches = [&] {
+        FILE* f = std::fopen(status.c_str(), "r");
+        long count = -1;
+        char line[256];
+        while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+            std::sscanf(line, "voluntary_ctxt_switches: %ld", &count);
+        if (f != nullptr) std::fclose(f);
+        return count;
+    };
+    const long before = switches();
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_LE(switches() - before, 1) << "the program woke up while nothing changed";
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
+// A long password pasted in one piece arrives whole.
+TEST(TerminalInTmux, APasted126CharacterPasswordOpensTheMenu) {
+    std::string password;
+    for (int i = 0; i < 126; ++i) password += static_cast<char>('a' + (i * 5) % 26);
+    const std::string command = "printf '%s\\n' " + ShellQuote(password) + " | " + ShellQuote(ZOR_ZORTOOL) +
+                                " hash-password";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    ASSERT_EQ(pclose(pipe), 0);
+    std::string hash(buffer, n);
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    ASSERT_FALSE(hash.empty());
+
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "ZORHELP_PASSWORD_HASH=" + ShellQuote(hash));
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    tmux.Tmux("set-buffer -b pw " + ShellQuote(password));
+    tmux.Tmux("paste-buffer -b pw -t zt");
+    tmux.Keys({"Enter"});
+    tmux.WaitFor([](const PaneImage& p) { return MenuShown(p); }, "the main menu");
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -9,9 +12,13 @@
 
 #include "catalogue_commands.h"
 #include "catalogue_source.h"
+#include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
+#include "reliability/child_process.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
+#include "support/procedure_images.h"
 
 namespace zor {
 
@@ -20,14 +27,8 @@ void PrintTo(const ProcedureRecord& r, std::ostream* os) { *os << "\n" << Format
 
 namespace {
 
-std::string Bytes(const std::vector<ProcedureRecord>& records) {
-    std::string bytes;
-    for (const ProcedureRecord& r : records) {
-        const ProcedureImage image = EncodeProcedure(r);
-        bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
-    }
-    return bytes;
-}
+using testing::ForEachCase;
+using testing::ProcedureFileBytes;
 
 ProcedureRecord Rec(const std::string& code, const std::string& group,
                     const std::string& function = "Funcao") {
@@ -84,7 +85,7 @@ TEST_F(Zortool, DumpThenBuildGivesBackTheSameRecordTexts) {
     odd.Steps = "A$$B!";
     ProcedureImage longGroup = EncodeProcedure(Rec("9001", "Curto"));
     longGroup[0] = 60;
-    std::string bytes = ReadFile("a.dat") + Bytes({odd});
+    std::string bytes = ReadFile("a.dat") + ProcedureFileBytes({odd});
     bytes.append(reinterpret_cast<const char*>(longGroup.data()), longGroup.size());
     WriteFile("b.dat", bytes);
 
@@ -124,21 +125,102 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
         {"Codigo: 1000\nGrupo: A\nGrupo: B\n", "src.txt:3: ", "Grupo given twice"},
         {"Codigo: 1000\n\nGrupo: sem codigo\nFuncao: X\n", "src.txt:3: ", "procedure without Codigo"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::source, [&](const Case& c) {
         WriteFile("src.txt", c.source);
         WriteFile("out.dat", "old");
         const Result r = Build("src.txt", "out.dat");
         EXPECT_EQ(r.status, 1) << c.source;
         EXPECT_NE(r.err.find(c.where + c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile("out.dat"), "old");
-    }
+    });
     EXPECT_EQ(Build("missing.txt", "out.dat").status, 1);
+}
+
+// The build replaces OUT as the program's save does: through an exclusive
+// temporary file, whatever waits under OUT.tmp; a link to a file of the
+// link's owner stays a link to the new content; the permission bits stay.
+TEST_F(Zortool, BuildReplacesOutWithoutWritingThroughLinks) {
+    WriteFile("src.txt", FormatCatalogueSource({Rec("1000", "G")}));
+    const std::string built = ProcedureFileBytes({Rec("1000", "G")});
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* readBack;  // the file that must hold the new catalogue
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"a link planted as out.dat.tmp",
+         [] { std::filesystem::create_symlink("vitima", "out.dat.tmp"); }, "out.dat", 0644},
+        {"out.dat a link to the owner's file",
+         [] {
+             std::filesystem::create_directory("real");
+             std::filesystem::rename("out.dat", "real/out.dat");
+             std::filesystem::create_symlink("real/out.dat", "out.dat");
+         },
+         "real/out.dat", 0644},
+        {"out.dat read-only for the group and others", [] { ::chmod("out.dat", 0600); }, "out.dat", 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("real");
+        std::filesystem::remove("out.dat.tmp");
+        std::filesystem::remove("out.dat");
+        WriteFile("out.dat", "old");
+        ::chmod("out.dat", 0644);
+        WriteFile("vitima", "VITIMA");
+        c.prepare();
+        const bool wasLink = std::filesystem::is_symlink("out.dat");
+        const Result r = Build("src.txt", "out.dat");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(c.readBack), built);
+        EXPECT_EQ(std::filesystem::is_symlink("out.dat"), wasLink);
+        EXPECT_EQ(ReadFile("vitima"), "VITIMA");
+        struct stat st {};
+        ASSERT_EQ(::stat(c.readBack, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    if (::geteuid() == 0) {
+        // A link to another user's file is refused and the file left alone.
+        std::filesystem::remove("out.dat");
+        std::filesystem::create_symlink("vitima", "out.dat");
+        ASSERT_EQ(::lchown("vitima", 48702, 48702), 0);
+        const Result r = Build("src.txt", "out.dat");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write out.dat: access denied"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile("vitima"), "VITIMA");
+    }
+}
+
+// A pipe or a device in place of a procedure file fails at once with a
+// message; nothing waits on the pipe or reads the device.
+TEST_F(Zortool, ReadingCommandsRefuseWhatIsNotARegularFile) {
+    ASSERT_EQ(::mkfifo("fila.dat", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.dat");
+    using Command = std::function<Result(const std::string&)>;
+    const std::pair<const char*, Command> commands[] = {
+        {"check", [this](const std::string& f) { return Check(f); }},
+        {"show", [this](const std::string& f) { return Show("1000", f); }},
+        {"dump", [this](const std::string& f) { return Dump(f); }},
+    };
+    for (const auto& [name, command] : commands) {
+        for (const char* file : {"fila.dat", "zero.dat"}) {
+            SCOPED_TRACE(std::string(name) + " " + file);
+            const testing::ChildOutcome outcome = testing::FinishChild(
+                testing::StartChild([&] {
+                    const Result r = command(file);
+                    return std::to_string(r.status) + " " + r.err;
+                }),
+                std::chrono::seconds(10));
+            EXPECT_EQ(outcome.said,
+                      "1 zortool: " + std::string(file) + " is not a regular file (a folder, a pipe or a device)\n");
+        }
+    }
 }
 
 TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
     std::vector<ProcedureRecord> clean{Rec("1000", "Configuracao"), Rec("7002", "Estados"),
                                        Rec("1234", "Outros")};
-    WriteFile("clean.dat", Bytes(clean));
+    WriteFile("clean.dat", ProcedureFileBytes(clean));
     const Result ok = Check("clean.dat");
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find("clean.dat: 3 procedures in 3 groups, 0 problems\n"), std::string::npos) << ok.out;
@@ -160,28 +242,29 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
         std::string problem;
     };
     const Case cases[] = {
-        {Bytes(clean) + "x", "ends in an incomplete record of 1 bytes"},
+        {ProcedureFileBytes(clean) + "x", "ends in an incomplete record of 1 bytes"},
         {longBytes, "record 1 (code \"1000\"): Funcao length byte 60 is beyond its maximum of 50"},
-        {Bytes({Rec("12", "G")}), "record 1 (code \"12\"): the code is not four digits"},
-        {Bytes({Rec("10a0", "G")}), "record 1 (code \"10a0\"): the code is not four digits"},
-        {Bytes({Rec("1050", "A"), Rec("1000", "B"), Rec("1050", "C")}),
+        {ProcedureFileBytes({Rec("12", "G")}), "record 1 (code \"12\"): the code is not four digits"},
+        {ProcedureFileBytes({Rec("10a0", "G")}), "record 1 (code \"10a0\"): the code is not four digits"},
+        {ProcedureFileBytes({Rec("1050", "A"), Rec("1000", "B"), Rec("1050", "C")}),
          "record 3 (code \"1050\"): the code of record 1 again; only record 1 is reachable"},
-        {Bytes(manyGroups), "19 groups: the group list shows 18 at once"},
-        {Bytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
+        {ProcedureFileBytes(manyGroups), "19 groups: the group list shows 18 at once"},
+        {ProcedureFileBytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::problem, [&](const Case& c) {
         WriteFile("bad.dat", c.bytes);
         const Result r = Check("bad.dat");
         EXPECT_EQ(r.status, 1) << c.problem;
         EXPECT_NE(r.out.find("bad.dat: " + c.problem), std::string::npos) << r.out;
-    }
+    });
     // Limits that are just met are clean.
     manyGroups.pop_back();
     bigGroup.pop_back();
-    for (const auto& records : {manyGroups, bigGroup}) {
-        WriteFile("edge.dat", Bytes(records));
+    const auto size = [](const std::vector<ProcedureRecord>& records) { return records.size(); };
+    ForEachCase({manyGroups, bigGroup}, size, [&](const std::vector<ProcedureRecord>& records) {
+        WriteFile("edge.dat", ProcedureFileBytes(records));
         EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
-    }
+    });
     EXPECT_EQ(Check("missing.dat").status, 1);
 }
 
@@ -191,7 +274,7 @@ TEST_F(Zortool, ShowPrintsTheProcedureTheProgramShows) {
     r.Notes = "Ex.: 4020*5*900#";
     ProcedureRecord second = r;
     second.Function = "Segundo";
-    WriteFile("zor.DAT", Bytes({Rec("1000", "G"), r, second}));
+    WriteFile("zor.DAT", ProcedureFileBytes({Rec("1000", "G"), r, second}));
     const Result shown = Show("4020", "");  // ZOR.dat in the current directory, whatever its case
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out,
@@ -237,11 +320,13 @@ TEST_F(Zortool, ShippedCatalogueIsCleanAndComplete) {
         for (char c : r.Group.str() + r.Function.str() + r.Description.str() + r.Steps.str() + r.Notes.str())
             EXPECT_TRUE(c >= ' ' && c <= '~') << r.Code.str() << ": only plain letters, no accents";
     }
-    for (const char* code : {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022",
-                             "3030", "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001",
-                             "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
-                             "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"})
+    const char* const shipped[] = {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022",
+                                   "3030", "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001",
+                                   "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
+                                   "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"};
+    ForEachCase(shipped, [&](const char* code) {
         EXPECT_EQ(codes.count(code), 1u) << code;
+    });
 
     // The program loads it.
     std::filesystem::copy_file(file, dir / "ZOR.dat");

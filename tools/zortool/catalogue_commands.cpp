@@ -1,7 +1,13 @@
 #include "catalogue_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +20,7 @@
 #include "procedures/procedure_sheet.h"
 #include "procedures/reference_sets.h"
 #include "device/cp437.h"
+#include "screen/errors.h"
 #include "screen/files.h"
 #include "screen/primitives.h"
 
@@ -36,10 +43,29 @@ struct RecordFileContents {
     std::size_t tail = 0;
 };
 
+// Reads a whole procedure file, which must be a regular file: a pipe or a
+// device in its place is refused at once rather than waited on or read for ever.
 bool ReadRecordFile(const std::string& file, RecordFileContents& contents, std::ostream& err) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        err << "zortool: cannot read " << file << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        err << "zortool: " << file << " is not a regular file (a folder, a pipe or a device)\n";
+        return false;
+    }
     std::string bytes;
-    if (!ReadWhole(file, bytes)) {
-        err << "zortool: cannot read " << file << "\n";
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    const int readError = n < 0 ? errno : 0;
+    ::close(fd);
+    if (readError != 0) {
+        err << "zortool: cannot read " << file << ": " << std::strerror(readError) << "\n";
         return false;
     }
     const std::size_t count = bytes.size() / kProcedureRecordSize;
@@ -49,6 +75,20 @@ bool ReadRecordFile(const std::string& file, RecordFileContents& contents, std::
                     reinterpret_cast<char*>(contents.images[k].data()));
     contents.tail = bytes.size() % kProcedureRecordSize;
     return true;
+}
+
+// Why a replace of a file failed, from its run-time error.
+std::string WriteFailure(int code) {
+    switch (code) {
+        case kFileNotFound:
+        case kPathNotFound:
+            return "its folder or the file a link names is missing";
+        case kAccessDenied:
+            return "access denied (no right to write it, not a regular file, or a symbolic link to a file "
+                   "of another owner)";
+        default:
+            return "write error (the disk or a limit is full)";
+    }
 }
 
 std::vector<ProcedureRecord> Decode(const RecordFileContents& contents) {
@@ -154,23 +194,15 @@ int BuildCommand(const std::string& source, const std::string& outFile, std::ost
         for (const SourceError& e : errors) err << source << ":" << e.line << ": " << e.message << "\n";
         return 1;
     }
-    const std::string temp = outFile + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        for (const ProcedureRecord& r : records) {
-            const ProcedureImage image = EncodeProcedure(r);
-            file.write(reinterpret_cast<const char*>(image.data()),
-                       static_cast<std::streamsize>(image.size()));
-        }
-        if (!file.flush()) {
-            err << "zortool: cannot write " << outFile << "\n";
-            std::remove(temp.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temp.c_str(), outFile.c_str()) != 0) {
-        err << "zortool: cannot write " << outFile << "\n";
-        std::remove(temp.c_str());
+    // The same replace as the program's save: OUT stays whole until the new
+    // content is complete on disk.
+    try {
+        RecordFile file;
+        CreateRecordFile(file, outFile, kProcedureRecordSize);
+        for (const ProcedureRecord& r : records) WriteRecord(file, EncodeProcedure(r));
+        CloseFile(file);
+    } catch (const RunTimeError& e) {
+        err << "zortool: cannot write " << outFile << ": " << WriteFailure(e.Code()) << "\n";
         return 1;
     }
     return 0;

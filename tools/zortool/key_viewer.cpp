@@ -9,25 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "device/cp437.h"
 #include "device/key_decoder.h"
+#include "device/keys.h"
 #include "screen/primitives.h"
 #include "device/terminal.h"
 
 namespace zor {
 namespace {
-
-struct ScanName {
-    std::uint8_t scan;
-    std::string_view name;
-};
-constexpr std::array<ScanName, 24> kScanNames{{
-    {59, "F1"},    {60, "F2"},    {61, "F3"},       {62, "F4"},     {63, "F5"},      {64, "F6"},
-    {65, "F7"},    {66, "F8"},    {67, "F9"},       {68, "F10"},    {133, "F11"},    {134, "F12"},
-    {72, "Up"},    {80, "Down"},  {75, "Left"},     {77, "Right"},  {71, "Home"},    {79, "End"},
-    {73, "PgUp"},  {81, "PgDn"},  {82, "Insert"},   {83, "Delete"}, {15, "Shift+Tab"}, {0, ""},
-}};
 
 constexpr std::size_t kBytesColumn = 34;
 constexpr std::size_t kCodesColumn = 8;
@@ -102,16 +93,17 @@ std::string Header() {
 // The fixed parts of the viewer's screen.
 void DrawViewer(const std::string& setting, int idleSeconds) {
     SetWindow(1, 1, 80, 25);
-    WriteAt(1, 1, 9, 15, Column("   zortool keys - what zorhelp reads from each key", 80));
-    WriteAt(2, 3, 7, 0, setting);
-    WriteAt(2, 4, 7, 0, "Colours:");
-    for (int c = 0; c < 16; ++c) WriteAt(12 + 3 * c, 4, c, c == 0 ? 7 : 0, "\xDB\xDB");
-    WriteAt(61, 4, 7, 0, "blinking:");
-    WriteAt(71, 4, 28, 20, "\xDB\xDB");
-    WriteAt(2, 6, 15, 0, "Press the keys to try. The codes are those zorhelp reads: a character, or");
-    WriteAt(2, 7, 15, 0, "0 and the scan code of a function or cursor key.");
-    WriteAt(2, 9, 11, 0, Header());
-    WriteAt(2, 25, 0, 15,
+    WriteAt(1, 1, LightBlue, LightGrey, Column("   zortool keys - what zorhelp reads from each key", 80));
+    WriteAt(2, 3, LightGrey, Black, setting);
+    WriteAt(2, 4, LightGrey, Black, "Colours:");
+    for (int c = Black; c <= White; ++c)
+        WriteAt(12 + 3 * c, 4, c, c == Black ? LightGrey : Black, "\xDB\xDB");
+    WriteAt(61, 4, LightGrey, Black, "blinking:");
+    WriteAt(71, 4, Blinking(LightRed), Red, "\xDB\xDB");
+    WriteAt(2, 6, White, Black, "Press the keys to try. The codes are those zorhelp reads: a character, or");
+    WriteAt(2, 7, White, Black, "0 and the scan code of a function or cursor key.");
+    WriteAt(2, 9, LightCyan, Black, Header());
+    WriteAt(2, 25, Black, LightGrey,
             Column(" ESC twice, or " + std::to_string(idleSeconds) + " seconds without a key: end.", 78));
     SetWindow(2, 10, 79, 24);
     ResetColours();
@@ -128,8 +120,7 @@ void AddLogLine(const std::string& line) {
 std::string KeyName(const KeyEvent& key) {
     if (key.isBreak) return "CTRL+C: break, zorhelp ends";
     if (key.ch == 0) {
-        for (const ScanName& s : kScanNames)
-            if (s.scan == key.scan && !s.name.empty()) return std::string(s.name);
+        if (const KnownKey* known = FindExtendedKey(key.scan)) return std::string(known->name);
         return "scan code " + std::to_string(key.scan);
     }
     switch (key.ch) {

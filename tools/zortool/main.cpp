@@ -15,8 +15,8 @@
 
 #include "catalogue_commands.h"
 #include "key_viewer.h"
+#include "password_command.h"
 #include "screenshot.h"
-#include "shell/access_password.h"
 #include "working_folder.h"
 
 namespace {
@@ -36,25 +36,6 @@ void Usage() {
                  "                                   pictures of the screens the key scripts lead to\n"
                  "       zortool keys [SECONDS]      show what the terminal sends for each key and what\n"
                  "                                   zorhelp reads from it\n";
-}
-
-int HashPasswordCommand() {
-    std::string password;
-    if (isatty(STDIN_FILENO)) {
-        const char* typed = getpass("Nova senha: ");
-        if (typed == nullptr) return 1;
-        password = typed;
-    } else if (!std::getline(std::cin, password)) {
-        std::cerr << "zortool: no password given on standard input\n";
-        return 1;
-    }
-    const auto hash = zor::HashPassword(password);
-    if (!hash) {
-        std::cerr << "zortool: the system could not make a hash\n";
-        return 1;
-    }
-    std::cout << *hash << "\n";
-    return 0;
 }
 
 int InitFolderCommand(const std::vector<std::string>& args) {
@@ -102,7 +83,8 @@ int main(int argc, char** argv) {
     if (n == 2 && args[0] == "check") return zor::CheckCommand(args[1], std::cout, std::cerr);
     if ((n == 2 || n == 3) && args[0] == "show")
         return zor::ShowCommand(args[1], n == 3 ? args[2] : std::string(), std::cout, std::cerr);
-    if (n == 1 && args[0] == "hash-password") return HashPasswordCommand();
+    if (n == 1 && args[0] == "hash-password")
+        return zor::HashPasswordCommand(std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr);
     if ((n == 1 || n == 2) && args[0] == "init") return InitFolderCommand({args.begin() + 1, args.end()});
     if (n >= 1 && args[0] == "screenshot")
         return zor::ScreenshotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

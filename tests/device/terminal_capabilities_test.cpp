@@ -1,0 +1,133 @@
+#include "device/terminal_capabilities.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "device/keys.h"
+
+namespace zor {
+namespace {
+
+// Descriptions of made-up terminals, compiled with tic into a folder of
+// their own that TERMINFO points to for the test.
+constexpr const char* kDescriptions = R"(zor-plain|a colour terminal without blink or alternate screen,
+	am, xenl,
+	colors#16, cols#80, lines#25,
+	bel=^G, clear=\E[H\E[2J$<50>, cup=\E[%i%p1%d;%p2%dH, sgr0=\E[m,
+	bold=\E[1m, setaf=\E[3%p1%dm, setab=\E[4%p1%dm,
+	acsc=aaqqxx, kf1=\E[11~, kcuu1=\EOA, kent=\EOM,
+zor-alternate|with blink and an alternate screen,
+	smcup=\E[?1049h, rmcup=\E[?1049l, blink=\E[5m, use=zor-plain,
+linux-zor|a console of the kernel's family,
+	blink=\E[5m, use=zor-plain,
+zor-nocup|no way to place the cursor,
+	bel=^G, clear=\E[H\E[2J,
+)";
+
+class TerminalCapabilitiesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("zor-terminfo-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        const std::filesystem::path source = dir_ / "zor.ti";
+        std::ofstream(source) << kDescriptions;
+        const std::string command = "tic -o " + (dir_ / "db").string() + " " + source.string() + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // A damaged entry: the right place, bytes that are no description.
+        const std::filesystem::path damaged = dir_ / "db" / "z" / "zor-damaged";
+        std::filesystem::create_directories(damaged.parent_path());
+        std::ofstream(damaged, std::ios::binary) << std::string("\x1a\x01\xff\xff\x7f\x00garbage", 14);
+        if (const char* old = std::getenv("TERMINFO")) saved_ = old;
+        setenv("TERMINFO", (dir_ / "db").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (saved_.empty())
+            unsetenv("TERMINFO");
+        else
+            setenv("TERMINFO", saved_.c_str(), 1);
+        std::filesystem::remove_all(dir_);
+    }
+    static std::optional<TerminalCapabilities> Load(const char* term, std::string& error) {
+        return LoadTerminalCapabilities(term, error);
+    }
+    static inline std::filesystem::path dir_;
+    static inline std::string saved_;
+};
+
+TEST_F(TerminalCapabilitiesTest, ADescriptionIsReadIntoTheStruct) {
+    std::string error;
+    const std::optional<TerminalCapabilities> caps = Load("zor-plain", error);
+    ASSERT_TRUE(caps) << error;
+    EXPECT_EQ(caps->cup, "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(caps->clear, "\x1b[H\x1b[2J") << "padding must be taken out";
+    EXPECT_EQ(caps->bel, "\a");
+    EXPECT_EQ(caps->acsc, "aaqqxx");
+    EXPECT_EQ(caps->colours, 16);
+    EXPECT_TRUE(caps->autoMargin);
+    EXPECT_TRUE(caps->eatNewlineGlitch);
+    EXPECT_FALSE(caps->backColourErase);
+    EXPECT_TRUE(caps->smcup.empty());
+    EXPECT_TRUE(caps->blink.empty());
+    EXPECT_FALSE(caps->linuxConsole);
+    ASSERT_EQ(caps->keys.size(), 3u);
+    const auto bytesOf = [&](KeyEvent key) {
+        for (const auto& k : caps->keys)
+            if (k.key == key) return k.bytes;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(bytesOf(KeyEvent::Extended(kScanF1)), "\x1b[11~");
+    EXPECT_EQ(bytesOf(KeyEvent::Extended(kScanUp)), "\x1bOA");
+    EXPECT_EQ(bytesOf(KeyEvent::Char(kKeyEnter)), "\x1bOM");
+}
+
+TEST_F(TerminalCapabilitiesTest, TerminalsThatCannotDrawAreRefusedWithTheReason) {
+    struct Case {
+        const char* term;
+        std::string_view reason;
+    };
+    for (const Case& c : {Case{"zor-nocup", "cannot place the cursor"}, Case{"dumb", "cannot place the cursor"},
+                          Case{"zor-no-such-terminal", "unknown terminal type"},
+                          Case{"zor-damaged", "unknown terminal type"}}) {
+        std::string error;
+        EXPECT_FALSE(Load(c.term, error)) << c.term;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.term << ": " << error;
+        EXPECT_NE(error.find(c.term), std::string::npos) << error;
+    }
+}
+
+TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
+    struct Case {
+        const char* term;
+        const char* setting;
+        BlinkMode want;
+    };
+    const Case cases[] = {
+        {"zor-plain", nullptr, BlinkMode::Soft},             // no blink capability
+        {"zor-alternate", nullptr, BlinkMode::Terminal},     // blink declared
+        {"linux-zor", nullptr, BlinkMode::Soft},             // declared, not shown
+        {"zor-alternate", "soft", BlinkMode::Soft},
+        {"zor-plain", "terminal", BlinkMode::Terminal},
+        {"zor-alternate", "off", BlinkMode::Off},
+        {"zor-alternate", "bright", BlinkMode::Terminal},    // unknown: the default
+        {"zor-plain", "", BlinkMode::Soft},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::optional<TerminalCapabilities> caps = Load(c.term, error);
+        ASSERT_TRUE(caps) << error;
+        EXPECT_EQ(ChooseBlinkMode(c.setting, *caps), c.want) << c.term << " " << (c.setting ? c.setting : "unset");
+    }
+    std::string error;
+    const std::optional<TerminalCapabilities> console = Load("linux-zor", error);
+    ASSERT_TRUE(console) << error;
+    EXPECT_TRUE(console->linuxConsole);
+    EXPECT_EQ(console->smcup, "");
+}
+
+}  // namespace
+}  // namespace zor
