@@ -205,16 +205,17 @@ export function textDifferences(screen, picture) {
 
 // Cells whose colours differ from the picture's, in what shows of them: the
 // background of every cell but a full block, the foreground of every cell
-// but a blank; blinking cells left out.
+// but a blank and a blinking one (the program blinks its glyphs itself, so
+// either phase may show; backgrounds never blink).
 export function colourDifferences(screen, picture) {
   const out = [];
   for (let y = 0; y < ROWS; ++y)
     for (let x = 0; x < COLS; ++x) {
       const want = picture.cells[y][x];
-      if (want.blink) continue;
       const got = screen.cells[y][x];
-      if (want.ch !== '█' && got.bg !== want.bg) out.push(`(${x + 1},${y + 1}) '${want.ch}' background ${got.bg}, picture ${want.bg}`);
-      if (want.ch !== ' ' && got.fg !== want.fg)
+      if (want.bg !== null && got.bg !== want.bg)
+        out.push(`(${x + 1},${y + 1}) '${want.ch}' background ${got.bg}, picture ${want.bg}`);
+      if (!want.blink && want.fg !== null && got.fg !== want.fg)
         out.push(`(${x + 1},${y + 1}) '${want.ch}' foreground ${got.fg}, picture ${want.fg}`);
     }
   return out;
@@ -299,7 +300,8 @@ function channelDistance(a, b) {
 }
 
 // Cells whose drawn colour differs from the picture: the background of
-// blank cells and the foreground of full blocks, sampled at their centres;
+// blank cells and the foreground of full blocks (not blinking ones), sampled
+// at their centres;
 // the cursor's cell (the program shows the cursor, the picture does not) left out.
 export async function pixelDifferences(page, picture, tolerance = 8) {
   const [cursorX, cursorY] = (await readScreen(page)).cursor;
@@ -308,9 +310,9 @@ export async function pixelDifferences(page, picture, tolerance = 8) {
   for (let y = 0; y < ROWS; ++y)
     for (let x = 0; x < COLS; ++x) {
       const c = picture.cells[y][x];
-      if (c.blink || (x === cursorX && y === cursorY)) continue;
+      if (x === cursorX && y === cursorY) continue;
       if (c.ch === ' ') { cells.push([x, y]); expected.push(c.bg); }
-      if (c.ch === '█') { cells.push([x, y]); expected.push(c.fg); }
+      if (c.ch === '█' && !c.blink) { cells.push([x, y]); expected.push(c.fg); }
     }
   const got = await sampleCells(page, cells);
   const out = [];
