@@ -74,19 +74,19 @@ std::string Machine() {
 
 std::string WebLoadSection(const Results& r) {
     std::string md = "## 7. zorweb under load\n\n";
-    md +=
-        "Sessions of zorweb at once over loopback (a Beast client on " +
-        std::string("one io_context, four threads") +
-        "), each a WebSocket to its own program: " + r.webLoadScript +
-        ". Response is the time from a key sent to the first output frame after it, over every key of every "
-        "session but the one that leaves the O&M menu: the program rewrites its catalogue then, waiting for "
-        "the disk, so that key is timed apart. An error is a session that could not connect, was refused, saw a screen other than "
-        "the one its key leads to, or did not end with exit code 0. CPU over the timed keys, as a share of one "
-        "core; memory is the server's resident size (VmRSS) with every session open, less its size before the "
-        "first; the programs are counted apart (their resident sum counts shared pages in each, the "
-        "proportional sum shares them out). Targets: no error, 99th percentile under 10 ms at " +
-        std::to_string(kWebLoadP99TargetSessions) + " sessions, under " +
-        Fixed(kWebLoadPerSessionTargetKb, 0) + " kB of server memory per session.\n\n";
+    md += "Sessions of zorweb at once over loopback (a Beast client, one io_context run by " +
+          std::to_string(kWebLoadClientThreads) + " threads), each a WebSocket to its own program: " +
+          r.webLoadScript +
+          ". Response is the time from a key sent to the first output frame after it, over every key of every "
+          "session but the one that leaves the O&M menu: the program rewrites its catalogue then, waiting for "
+          "the disk, so that key is timed apart. An error is a session that could not connect, was refused, "
+          "saw a screen other than the one its key leads to, or did not end with exit code 0. CPU over the "
+          "timed keys, as a share of one core; memory is the server's resident size (VmRSS) with every session "
+          "open, less its size before the first; the programs are counted apart (their resident sum counts "
+          "shared pages in each, the proportional sum shares them out). Targets: no error, 99th percentile "
+          "under 10 ms at " +
+          std::to_string(kWebLoadP99TargetSessions) + " sessions, under " + Fixed(kWebLoadPerSessionTargetKb, 0) +
+          " kB of server memory per session.\n\n";
     md +=
         "| Sessions | Keys timed | Median | 99th percentile | Slowest | Leaving O&M (save), median / 99th | Errors | "
         "Server CPU | Programs' CPU | Server memory, idle / loaded | Per session | Programs' memory, resident / "

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -40,13 +39,11 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::int64_t kMs = 1'000'000;
 // Every wait of a run is bounded by one of these.
 constexpr auto kScreenLimit = std::chrono::seconds(10);   // a key's screen to appear
 constexpr auto kStageLimit = std::chrono::seconds(120);   // every session to reach a stage
 constexpr auto kServerStop = std::chrono::seconds(20);
 constexpr auto kProgramsGone = std::chrono::seconds(10);
-constexpr int kClientThreads = 4;
 constexpr int kCycles = 4;
 // A technician's pause between keys, ms.
 constexpr int kThinkMinMs = 100, kThinkMaxMs = 300;
@@ -408,7 +405,7 @@ WebLoadRow RunLoad(int sessions) {
         all.back()->Start(std::chrono::microseconds(i * kStaggerUs));
     }
     std::vector<std::thread> threads;
-    for (int i = 0; i < kClientThreads; ++i) threads.emplace_back([&io] { io.run(); });
+    for (int i = 0; i < kWebLoadClientThreads; ++i) threads.emplace_back([&io] { io.run(); });
     const auto releaseAll = [&] {
         for (auto& s : all) s->Release();
     };
@@ -429,7 +426,8 @@ WebLoadRow RunLoad(int sessions) {
     row.serverCpuMs = static_cast<double>(cpu1 - cpu0) / 1e6;
     row.keyPhaseS = static_cast<double>(wall1 - wall0) / 1e9;
     for (const auto& [pid, ns] : afterKeys.cpuNs)
-        if (auto it = before.cpuNs.find(pid); it != before.cpuNs.end()) row.programsCpuMs += static_cast<double>(ns - it->second) / 1e6;
+        if (auto it = before.cpuNs.find(pid); it != before.cpuNs.end() && ns >= it->second)
+            row.programsCpuMs += static_cast<double>(ns - it->second) / 1e6;
     releaseAll();
 
     const bool ended = keysDone && shared.WaitFor(kEnded, sessions, drain);

@@ -12,6 +12,8 @@ namespace zor::bench {
 
 // The session counts of the load runs of `make bench`.
 inline constexpr int kWebLoadSessions[] = {100, 250, 500};
+// The load client: one io_context run by this many threads.
+inline constexpr int kWebLoadClientThreads = 4;
 // Targets.
 inline constexpr double kWebLoadP99TargetUs = 10'000;  // at 250 sessions
 inline constexpr int kWebLoadP99TargetSessions = 250;

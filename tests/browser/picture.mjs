@@ -73,7 +73,8 @@ export function svgLayers(svg) {
     for (let row = Math.floor(y / CELL_H); row < ROWS && row * CELL_H < y + h; ++row)
       for (let col = Math.floor(x / CELL_W); col < COLS && col * CELL_W < x + w; ++col) {
         const cell = cells[row][col];
-        const whole = x <= col * CELL_W && x + w >= (col + 1) * CELL_W && y <= row * CELL_H && y + h >= (row + 1) * CELL_H;
+        const whole = x <= col * CELL_W && x + w >= (col + 1) * CELL_W &&
+          y <= row * CELL_H && y + h >= (row + 1) * CELL_H;
         if (p.shade) cell.shade = p;
         else (whole ? cell.whole : cell.part).push(p);
       }

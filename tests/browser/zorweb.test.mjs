@@ -74,7 +74,8 @@ function actions(page, device) {
       if (device.touch) {
         const raised = await page.evaluate(() => {
           const a = document.activeElement;
-          return a !== null && a !== document.body && !a.closest('#screen') && ['INPUT', 'TEXTAREA'].includes(a.tagName);
+          return a !== null && a !== document.body && !a.closest('#screen') &&
+            ['INPUT', 'TEXTAREA'].includes(a.tagName);
         });
         if (!raised) await press('#keyboard');
       } else {
