@@ -1,7 +1,7 @@
 // zorweb's page in a real Chromium at a phone's and at a desktop's size: the
 // log-in through the page's key bar and keyboard, a tap on a menu item, a
-// procedure sheet and its reference panels behind F1 on the key bar, and the
-// end of the program; every screen compared cell by cell, text and colours,
+// procedure sheet and its reference panels behind F1 on the key bar, the
+// end of the program and a new start; every screen compared cell by cell, text and colours,
 // with the program's own picture of it (docs/screens/), and the layout
 // checked to keep 80x25 inside the viewport in both orientations.
 import assert from 'node:assert/strict';
@@ -222,6 +222,10 @@ for (const device of DEVICES) {
         await act.type('fs');
         await waitFor(() => page.locator('#restart').isVisible(), 'the "start again" button');
         assert.match(await statusText(page), /Encerrado \(codigo 0\)/);
+        // "Start again": a new session from the title screen.
+        await (device.touch ? page.tap('#restart') : page.click('#restart'));
+        await waitForPicture(page, picture('title'));
+        await waitFor(async () => /Conectado/.test(await statusText(page)), 'the status of the new session');
         assert.deepEqual(errors, [], 'no script error on the page');
       } finally {
         await context.close();
