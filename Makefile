@@ -5,6 +5,7 @@
 # And for the release:
 #   make install       install the programs, manual pages and shipped data
 #                      under PREFIX (default /usr/local), below DESTDIR if set
+#   make deb           build the Debian package $(BUILD)/zorhelp_VERSION_ARCH.deb
 #   make screenshots   take the pictures of docs/screens again
 #   make bench         build in release mode, run the benchmarks, write bench/RESULTS.md
 #                      (a few minutes; it makes sure Google Benchmark is installed too)
@@ -22,7 +23,7 @@ PREFIX     ?= /usr/local
 # A PREFIX given as ~/... (a shell that leaves the tilde alone) is the home.
 INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
-.PHONY: all deps build run test test-release test-sanitized install screenshots bench soak fuzz clean
+.PHONY: all deps build run test test-release test-sanitized install deb screenshots bench soak fuzz clean
 
 all: build
 
@@ -49,6 +50,9 @@ test-sanitized: deps
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
+
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
