@@ -4,7 +4,8 @@
 # of the test's own, its writes kept in memory and dropped at the end, so the
 # machine's own system is never touched. The host's libraries serve the
 # programs, and its package database decides whether Depends is met. systemd
-# does not run in there: the scripts' service calls are not exercised.
+# does not run in there: stand-ins for systemctl and deb-systemd-invoke,
+# ahead of the real ones on the PATH, record what the scripts ask of it.
 #   install_test.sh PACKAGE_DIR SOURCE_DIR BUILD_DIR WITH_WEB(0|1)
 set -eu
 skip() {
@@ -36,18 +37,37 @@ mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
 cp "$deb" "$root/tmp/"
 package=/tmp/$(basename "$deb")
+mkdir -p "$root/run/systemd/system"
+for command in systemctl deb-systemd-invoke; do
+    printf '#!/bin/sh\necho "%s $*" >>/tmp/systemd.log\n' "$command" >"$root/usr/local/sbin/$command"
+    chmod 755 "$root/usr/local/sbin/$command"
+done
 
 fail() {
     echo "FAIL: $*"
     exit 1
 }
-# A command in the scratch root, with a clean environment (no LD_LIBRARY_PATH).
+# A command in the scratch root, with a clean environment (no LD_LIBRARY_PATH);
+# apt gives the maintainer scripts the same PATH.
+path=/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin
 in_root() {
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+    chroot "$root" env -i PATH="$path" LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
+# apt-get ARGUMENTS... -- the service calls the scripts are to make, one a line
 apt() {
-    in_root apt-get -y -q -o Dpkg::Use-Pty=0 "$@" >"$scratch/apt.log" 2>&1 ||
-        fail "apt-get $*: $(cat "$scratch/apt.log")"
+    : >"$root/tmp/systemd.log"
+    arguments=""
+    while [ "$1" != -- ]; do
+        arguments="$arguments $1"
+        shift
+    done
+    shift
+    # shellcheck disable=SC2086
+    in_root apt-get -y -q -o Dpkg::Use-Pty=0 -o "DPkg::Path=$path" $arguments >"$scratch/apt.log" 2>&1 ||
+        fail "apt-get$arguments: $(cat "$scratch/apt.log")"
+    printf '%s\n' "$@" >"$scratch/systemd.expected"
+    cmp -s "$scratch/systemd.expected" "$root/tmp/systemd.log" ||
+        fail "apt-get$arguments asked systemd: $(cat "$root/tmp/systemd.log"), not: $*"
 }
 status() {
     in_root dpkg-query -W -f='${Status}' zorhelp 2>/dev/null || true
@@ -56,7 +76,7 @@ state=/var/lib/zorhelp
 work=$state/work
 
 # First installation.
-apt install "$package"
+apt install "$package" -- "systemctl --system daemon-reload"
 [ "$(status)" = "install ok installed" ] || fail "status after install: $(status)"
 account=$(in_root getent passwd zorhelp) || fail "no user zorhelp"
 uid=$(echo "$account" | cut -d: -f3)
@@ -90,14 +110,14 @@ cmp -s "$scratch/show.expected" "$scratch/show" || fail "the installed zortool s
 # and a file its owner removed, stay so.
 echo "changed here" >"$root$work/arquivo.dat"
 rm "$root$work/zorsas.dat"
-apt install --reinstall "$package"
+apt install --reinstall "$package" -- "systemctl --system daemon-reload" "deb-systemd-invoke restart zorweb.service"
 [ "$(status)" = "install ok installed" ] || fail "status after the upgrade: $(status)"
 [ "$(cat "$root$work/arquivo.dat")" = "changed here" ] || fail "the upgrade overwrote arquivo.dat"
 [ ! -e "$root$work/zorsas.dat" ] || fail "the upgrade filled the working folder again"
 [ "$(in_root id -u zorhelp)" = "$uid" ] || fail "the upgrade changed zorhelp's uid"
 
 # Removal takes the programs and keeps the working folder and the account.
-apt remove zorhelp
+apt remove zorhelp -- "deb-systemd-invoke stop zorweb.service" "systemctl --system daemon-reload"
 [ "$(status)" = "deinstall ok config-files" ] || fail "status after remove: $(status)"
 [ ! -e "$root/usr/bin/zorhelp" ] || fail "remove left /usr/bin/zorhelp"
 [ "$(cat "$root$work/arquivo.dat")" = "changed here" ] || fail "remove changed the working folder"
@@ -105,11 +125,11 @@ in_root getent passwd zorhelp >/dev/null || fail "remove took the user"
 
 # Purging takes the working folder and the account; nothing of the package
 # stays behind.
-apt purge zorhelp
+apt purge zorhelp -- "systemctl --system daemon-reload"
 [ -z "$(status)" ] || [ "$(status)" = "unknown ok not-installed" ] || fail "status after purge: $(status)"
 [ ! -e "$root$state" ] || fail "purge left $state"
 in_root getent passwd zorhelp >/dev/null && fail "purge left the user"
 in_root getent group zorhelp >/dev/null && fail "purge left the group"
-left=$(cd "$scratch/upper" && find . -iname '*zor*' ! -path './tmp/*')
+left=$(cd "$scratch/upper" && find . -iname '*zor*' ! -path './tmp/*' ! -path './usr/local/sbin/*')
 [ -z "$left" ] || fail "purge left: $left"
 echo "ok"
