@@ -32,12 +32,18 @@ foreach(page ${pages})
   file(REMOVE ${page})
 endforeach()
 
+# (file(INSTALL) would put DESTDIR, which CPack sets, in front of the paths.)
+function(zor_copy_to source target)
+  get_filename_component(folder ${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY_FILE ${source} ${target})
+  file(CHMOD ${target} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
 file(MAKE_DIRECTORY ${doc})
 zor_gzip_to(${CPACK_ZOR_CHANGELOG} ${doc}/changelog.gz)
-file(COPY_FILE ${CPACK_ZOR_COPYRIGHT} ${doc}/copyright)
-file(CHMOD ${doc}/copyright PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-
+zor_copy_to(${CPACK_ZOR_COPYRIGHT} ${doc}/copyright)
 foreach(unit ${CPACK_ZOR_UNITS})
-  file(INSTALL ${unit} DESTINATION ${usr}/lib/systemd/system
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  get_filename_component(name ${unit} NAME)
+  zor_copy_to(${unit} ${usr}/lib/systemd/system/${name})
 endforeach()

@@ -2,8 +2,8 @@
 # The package's control fields and files: named after the project's version
 # and this machine's architecture, the programs, compressed manual pages,
 # shipped data (the build's own), copyright and changelog in place, nothing
-# outside /usr, the library packages in Depends, and no lintian error or
-# warning.
+# outside /usr, the library packages in Depends, the web server's unit
+# hardened, and no lintian error or warning.
 #   contents_test.sh BUILD_DIR PACKAGE_DIR VERSION WITH_WEB(0|1)
 set -eu
 build=$1
@@ -72,6 +72,14 @@ head -1 "$scratch/root/usr/share/doc/zorhelp/copyright" |
 for script in postinst prerm postrm; do
     dpkg-deb -I "$deb" | grep -q "^ .* \* *$script " || fail "no executable $script in the control archive"
 done
+
+# The web server's unit keeps its hardening: systemd's own measure of what
+# the service is exposed to stays at 2 or below (of 10; 1.5 as written).
+if [ "$with_web" = 1 ]; then
+    unit=$scratch/root/usr/lib/systemd/system/zorweb.service
+    systemd-analyze security --offline=yes --threshold=20 "$unit" >"$scratch/security" 2>&1 ||
+        fail "zorweb.service is exposed: $(grep -v '✓' "$scratch/security")"
+fi
 
 # Lintian reports every error and warning; either fails the test.
 if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1; then

@@ -106,6 +106,35 @@ in_root /usr/bin/zortool show "$code" /tmp/folder/ZOR.dat >"$scratch/show" 2>&1 
 grep -q "$code" "$scratch/show" || fail "zortool show $code: $(cat "$scratch/show")"
 cmp -s "$scratch/show.expected" "$scratch/show" || fail "the installed zortool shows $code otherwise than the build's"
 
+# The web server's unit is well formed, and the server it starts, run as its
+# user on its command line (on a free port), serves the page.
+if [ "$with_web" = 1 ]; then
+    unit=/usr/lib/systemd/system/zorweb.service
+    [ -f "$root$unit" ] || fail "no $unit"
+    # verify exits 0 on unknown keys; it says nothing only for a clean unit.
+    in_root systemd-analyze verify --man=no "$unit" >"$scratch/verify" 2>&1 && [ ! -s "$scratch/verify" ] ||
+        fail "systemd-analyze verify: $(cat "$scratch/verify")"
+    user=$(sed -n 's/^User=//p' "$root$unit")
+    command=$(sed -n 's/^ExecStart=//p' "$root$unit")
+    [ "$command" = "/usr/bin/zorweb --listen 127.0.0.1:8487 --data $work" ] || fail "the unit runs: $command"
+    # chroot, env and setpriv exec, so that $! is timeout, which hands its
+    # signal on to the server.
+    chroot "$root" env -i PATH="$path" timeout 30 setpriv --reuid="$user" --regid="$user" --init-groups \
+        /usr/bin/zorweb --listen 127.0.0.1:0 --data "$work" >/dev/null 2>"$scratch/zorweb.log" &
+    server=$!
+    tries=0
+    until grep -q "listening on http://" "$scratch/zorweb.log" || [ "$tries" -ge 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    address=$(sed -n 's|.*listening on \(http://[^/]*/\).*|\1|p' "$scratch/zorweb.log")
+    [ -n "$address" ] || { kill "$server"; fail "zorweb did not start: $(cat "$scratch/zorweb.log")"; }
+    page=$(curl -s --max-time 5 "$address") || page=""
+    kill "$server"
+    wait "$server" || true
+    case $page in *"<html"*) ;; *) fail "zorweb at $address served: $page" ;; esac
+fi
+
 # An upgrade over itself keeps the working folder as it is: a changed file,
 # and a file its owner removed, stay so.
 echo "changed here" >"$root$work/arquivo.dat"
