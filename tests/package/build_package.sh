@@ -14,5 +14,8 @@ if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.
     exit 1
 fi
 set -- "$out"/zorhelp_*.deb
-[ "$#" -eq 1 ] && [ -f "$1" ] || { echo "FAIL: cpack made no single zorhelp_*.deb: $*"; exit 1; }
+if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
+    echo "FAIL: cpack made no single zorhelp_*.deb: $*"
+    exit 1
+fi
 echo "ok: $1"

@@ -70,6 +70,7 @@ apt() {
         fail "apt-get$arguments asked systemd: $(cat "$root/tmp/systemd.log"), not: $*"
 }
 status() {
+    # shellcheck disable=SC2016
     in_root dpkg-query -W -f='${Status}' zorhelp 2>/dev/null || true
 }
 state=/var/lib/zorhelp
@@ -112,8 +113,9 @@ if [ "$with_web" = 1 ]; then
     unit=/usr/lib/systemd/system/zorweb.service
     [ -f "$root$unit" ] || fail "no $unit"
     # verify exits 0 on unknown keys; it says nothing only for a clean unit.
-    in_root systemd-analyze verify --man=no "$unit" >"$scratch/verify" 2>&1 && [ ! -s "$scratch/verify" ] ||
+    if ! in_root systemd-analyze verify --man=no "$unit" >"$scratch/verify" 2>&1 || [ -s "$scratch/verify" ]; then
         fail "systemd-analyze verify: $(cat "$scratch/verify")"
+    fi
     user=$(sed -n 's/^User=//p' "$root$unit")
     command=$(sed -n 's/^ExecStart=//p' "$root$unit")
     [ "$command" = "/usr/bin/zorweb --listen 127.0.0.1:8487 --data $work" ] || fail "the unit runs: $command"
@@ -135,21 +137,24 @@ if [ "$with_web" = 1 ]; then
     case $page in *"<html"*) ;; *) fail "zorweb at $address served: $page" ;; esac
 fi
 
-# An upgrade over itself keeps the working folder as it is: a changed file,
-# and a file its owner removed, stay so.
+# An upgrade over itself leaves the working folder as it was: a changed
+# file and a file its owner removed stay so, and nothing else changes either.
+snapshot() {
+    (cd "$root$state" && find . -printf '%p %U:%G %m %T@\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
 echo "changed here" >"$root$work/arquivo.dat"
 rm "$root$work/zorsas.dat"
+snapshot >"$scratch/before"
 apt install --reinstall "$package" -- "systemctl --system daemon-reload" "deb-systemd-invoke restart zorweb.service"
 [ "$(status)" = "install ok installed" ] || fail "status after the upgrade: $(status)"
-[ "$(cat "$root$work/arquivo.dat")" = "changed here" ] || fail "the upgrade overwrote arquivo.dat"
-[ ! -e "$root$work/zorsas.dat" ] || fail "the upgrade filled the working folder again"
+snapshot | diff -u "$scratch/before" - >"$scratch/diff" || fail "the upgrade changed $state: $(cat "$scratch/diff")"
 [ "$(in_root id -u zorhelp)" = "$uid" ] || fail "the upgrade changed zorhelp's uid"
 
 # Removal takes the programs and keeps the working folder and the account.
 apt remove zorhelp -- "deb-systemd-invoke stop zorweb.service" "systemctl --system daemon-reload"
 [ "$(status)" = "deinstall ok config-files" ] || fail "status after remove: $(status)"
 [ ! -e "$root/usr/bin/zorhelp" ] || fail "remove left /usr/bin/zorhelp"
-[ "$(cat "$root$work/arquivo.dat")" = "changed here" ] || fail "remove changed the working folder"
+snapshot | diff -u "$scratch/before" - >"$scratch/diff" || fail "remove changed $state: $(cat "$scratch/diff")"
 in_root getent passwd zorhelp >/dev/null || fail "remove took the user"
 
 # Purging takes the working folder and the account; nothing of the package
