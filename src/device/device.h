@@ -28,16 +28,18 @@ enum class MouseAction : std::uint8_t { None, Press, WheelUp, WheelDown };
 
 // One key as the PC keyboard delivers it: an ordinary character (ch != 0), or
 // an extended key (ch == 0) with its scan code; or the break key. Or a mouse
-// report: a left-button press or a wheel turn at a screen cell (1-based,
-// column 1-80, row 1-25), which the console turns into the keys it stands for
-// and never hands to a screen as such.
+// report: a left-button press or a wheel turn at a cell (1-based column and
+// row; a screen cell, column 1-80, row 1-25, once it reaches the console),
+// which the console turns into the keys it stands for and never hands to a
+// screen as such. The key decoder gives terminal cells, which can lie beyond
+// column 255 on a wide terminal.
 struct KeyEvent {
     std::uint8_t ch = 0;
     std::uint8_t scan = 0;
     bool isBreak = false;
     MouseAction mouse = MouseAction::None;
-    std::uint8_t column = 0;
-    std::uint8_t row = 0;
+    std::uint16_t column = 0;
+    std::uint16_t row = 0;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 
     bool IsMouse() const { return mouse != MouseAction::None; }
@@ -50,7 +52,7 @@ struct KeyEvent {
         return Mouse(up ? MouseAction::WheelUp : MouseAction::WheelDown, column, row);
     }
     static KeyEvent Mouse(MouseAction action, int column, int row) {
-        return {0, 0, false, action, static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)};
+        return {0, 0, false, action, static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row)};
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 namespace zor {
@@ -25,11 +27,41 @@ constexpr std::array<NamedKey, 30> kNamedKeys{{
     {"Break", {0, 0, true}},     {"LBrace", {'{', 0, false}}, {"RBrace", {'}', 0, false}},
 }};
 
+struct NamedMouseAction {
+    std::string_view name;
+    MouseAction action;
+};
+
+constexpr std::array<NamedMouseAction, 3> kMouseActions{{
+    {"Click", MouseAction::Press}, {"WheelUp", MouseAction::WheelUp}, {"WheelDown", MouseAction::WheelDown}}};
+
+// " N" at the front of text, N from 1 to most: the number, and text past it.
+std::optional<int> TakeNumber(std::string_view& text, int most) {
+    if (text.size() < 2 || text[0] != ' ') return std::nullopt;
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), value);
+    if (ec != std::errc{} || ptr == text.data() + 1 || value < 1 || value > most) return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(ptr - text.data()));
+    return value;
+}
+
+std::optional<KeyEvent> MouseNamed(std::string_view name) {
+    for (const NamedMouseAction& m : kMouseActions) {
+        if (!name.starts_with(m.name)) continue;
+        std::string_view rest = name.substr(m.name.size());
+        const std::optional<int> column = TakeNumber(rest, kScreenColumns);
+        const std::optional<int> row = TakeNumber(rest, kScreenRows);
+        if (column && row && rest.empty()) return KeyEvent::Mouse(m.action, *column, *row);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 KeyEvent KeyNamed(std::string_view name) {
     for (const NamedKey& k : kNamedKeys)
         if (k.name == name) return k.key;
+    if (std::optional<KeyEvent> mouse = MouseNamed(name)) return *mouse;
     throw std::invalid_argument("unknown key name: " + std::string(name));
 }
 

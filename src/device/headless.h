@@ -21,13 +21,16 @@ public:
 
 // The key a name stands for: "Enter", "Esc", "Backspace", "Tab", "Space",
 // "F1".."F12", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
-// "Insert", "Delete", "Break". Throws std::invalid_argument for others.
+// "Insert", "Delete", "Break", "LBrace", "RBrace"; or a mouse report at a
+// screen cell, column then row, one blank before each: "Click 12 5" (a
+// left-button press), "WheelUp 40 10", "WheelDown 40 10". Throws
+// std::invalid_argument for other names and for cells off the 80x25 screen.
 KeyEvent KeyNamed(std::string_view name);
 
 class HeadlessDevice : public Device {
 public:
-    // Queues keys written as text; a name in braces ("{F1}", "{Enter}") is
-    // that key, "{{" a literal brace. The keys can be read from virtual
+    // Queues keys written as text; a name in braces ("{F1}", "{Enter}",
+    // "{Click 12 5}") is that key or mouse report, "{{" a literal brace. The keys can be read from virtual
     // time `at` on (default: at once).
     HeadlessDevice& Keys(std::string_view script, Millis at = 0);
     HeadlessDevice& Key(KeyEvent key, Millis at = 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/cp437.h"
+#include "device/mouse_report.h"
 
 namespace zor {
 namespace {
@@ -212,6 +213,22 @@ void KeyDecoder::FeedByte(std::uint8_t b, Millis now) {
         StartFresh(b, now);
         return;
     }
+    if (state_ == State::MouseX10) {
+        // Three raw bytes end an X10 mouse report. Each is 32 or more: a
+        // control byte (the break key, an ESC) breaks the report off.
+        if (b < 0x20) {
+            SettleBroken();
+            StartFresh(b, now);
+            return;
+        }
+        lastByteAt_ = now;
+        pending_[pendingLength_++] = b;
+        if (pendingLength_ < kX10MouseReportLength) return;
+        const std::optional<KeyEvent> report = ReadMouseReport(Pending());
+        Reset();
+        if (report) Push(*report);
+        return;
+    }
     if (state_ == State::Utf8) {
         if ((b & 0xC0) != 0x80) {
             Reset();  // the character broke off: drop it, the byte starts afresh
@@ -307,7 +324,12 @@ void KeyDecoder::FeedByte(std::uint8_t b, Millis now) {
         overflowed_ = true;  // keep following the grammar to the end, storing nothing
     }
     if (outcome == Outcome::Complete) {
+        if (!overflowed_ && Pending() == kX10MouseIntroducer) {
+            state_ = State::MouseX10;
+            return;
+        }
         std::optional<KeyEvent> key = overflowed_ ? std::nullopt : FindNormalised();
+        if (!key && !overflowed_) key = ReadMouseReport(Pending());
         Reset();
         if (key) Push(*key);
         return;

@@ -1,7 +1,9 @@
 // Turns the bytes a terminal sends into PC keys: escape sequences of function
 // and cursor keys into extended keys with their scan codes, ENTER, BACKSPACE,
 // TAB and the break key into their DOS codes, typed UTF-8 characters into
-// their CP437 codes. Pure: no terminal, no clock of its own; the caller says
+// their CP437 codes, mouse reports (SGR and X10, device/mouse_report.h) into
+// KeyEvent mouse reports in terminal cells; a report that means nothing, or
+// is broken, gives nothing. Pure: no terminal, no clock of its own; the caller says
 // what time it is, so the lone-ESC timeout can be tested without sleeping.
 #pragma once
 
@@ -67,7 +69,7 @@ public:
     static constexpr std::size_t kMaxSequence = 32;
 
 private:
-    enum class State { Ground, Escape, Csi, Ss3, TableOnly, Utf8 };
+    enum class State { Ground, Escape, Csi, Ss3, TableOnly, Utf8, MouseX10 };
 
     struct Entry {
         std::string bytes;

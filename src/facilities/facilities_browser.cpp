@@ -10,6 +10,7 @@
 #include "screen/console.h"
 #include "screen/files.h"
 #include "screen/menu.h"
+#include "screen/pointer.h"
 #include "screen/primitives.h"
 
 namespace zor {
@@ -131,6 +132,7 @@ void ShowFacilitiesList() {
     SetForeground(0);
     SetBackground(15);
     SetWindow(12, 10, 63, 20);
+    const PointerScope pointer(PointerScope::Arrows::Read);
     TextFile file;
     int top = 1;
     std::uint8_t key = 0;

@@ -3,10 +3,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
 #include "screen/errors.h"
+#include "screen/pointer.h"
 
 namespace zor {
 namespace {
@@ -20,8 +22,9 @@ struct ConsoleState {
     std::uint8_t attr = 0x07;
     // Second code of an extended key, delivered by the next GetKey.
     std::optional<std::uint8_t> pendingScan;
-    // A key taken from the device by KeyWaiting and not yet read.
-    std::optional<KeyEvent> lookahead;
+    // Keys taken from the device and not yet read: the one KeyWaiting saw,
+    // the keys a click stands for.
+    std::deque<KeyEvent> typedAhead;
     // Where the last pause ended, so that time spent drawing between two
     // pauses counts toward the next one and animations keep their pace.
     std::optional<Millis> pauseAnchor;
@@ -68,17 +71,36 @@ void PutGlyph(std::uint8_t ch) {
     }
 }
 
+// Waits for the device's next key until the deadline and queues it. A mouse
+// report is queued as the keys it stands for now; one that stands for none is
+// dropped and the wait goes on. True when a key was queued.
+bool FetchKey(std::optional<Millis> deadline) {
+    ConsoleState& s = S();
+    Device& d = CurrentDevice();
+    for (;;) {
+        std::optional<KeyEvent> e = d.WaitKey(deadline);
+        if (!e) return false;
+        if (!e->IsMouse()) {
+            s.typedAhead.push_back(*e);
+            return true;
+        }
+        const KeyList keys = KeysForMouse(*e);
+        if (!keys.empty()) {
+            s.typedAhead.insert(s.typedAhead.end(), keys.begin(), keys.end());
+            return true;
+        }
+    }
+}
+
 KeyEvent NextEvent() {
     ConsoleState& s = S();
-    if (s.lookahead) {
-        KeyEvent e = *s.lookahead;
-        s.lookahead.reset();
-        return e;
+    if (s.typedAhead.empty()) {
+        PresentScreen();
+        if (!FetchKey(std::nullopt)) throw std::logic_error("device returned no key from a blocking wait");
     }
-    PresentScreen();
-    std::optional<KeyEvent> e = CurrentDevice().WaitKey(std::nullopt);
-    if (!e) throw std::logic_error("device returned no key from a blocking wait");
-    return *e;
+    KeyEvent e = s.typedAhead.front();
+    s.typedAhead.pop_front();
+    return e;
 }
 
 }  // namespace
@@ -198,20 +220,19 @@ std::uint8_t GetKey() {
 
 bool KeyWaiting() {
     ConsoleState& s = S();
-    if (s.pendingScan || s.lookahead) return true;
+    if (s.pendingScan || !s.typedAhead.empty()) return true;
     Device& d = CurrentDevice();
-    s.lookahead = d.WaitKey(d.Now());
-    return s.lookahead.has_value();
+    return FetchKey(d.Now());
 }
 
 bool WaitForKeyFor(Millis ms) {
     ConsoleState& s = S();
-    if (s.pendingScan || s.lookahead) return true;
+    if (s.pendingScan || !s.typedAhead.empty()) return true;
     PresentScreen();
     Device& d = CurrentDevice();
-    s.lookahead = d.WaitKey(d.Now() + ms);
+    const bool waiting = FetchKey(d.Now() + ms);
     s.pauseAnchor.reset();
-    return s.lookahead.has_value();
+    return waiting;
 }
 
 std::string ReadTextLine(std::size_t declaredLength, bool masked) {

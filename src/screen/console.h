@@ -4,7 +4,8 @@
 //
 // Positions are 1-based (column, row) relative to the active window unless a
 // name says otherwise. Keys arrive as DOS pairs: an extended key reads as 0,
-// then its scan code on the next GetKey.
+// then its scan code on the next GetKey. A click or a wheel turn arrives as
+// the keys it stands for (screen/pointer.h), queued as if typed.
 #pragma once
 
 #include <cstdint>

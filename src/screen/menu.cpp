@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "screen/pointer.h"
 #include "screen/primitives.h"
 
 namespace zor {
@@ -94,6 +95,23 @@ int RunMenu(MenuItems items, MenuHelp help, MenuHotkeys hotkeys, int entryCount,
     bool cancelled = false;
     bool finished = false;
     std::uint8_t lastKey = ' ';
+
+    // A click on an item chooses it: by its hot key when that names it alone,
+    // else by bar moves and ENTER.
+    PointerScope pointer(PointerScope::Arrows::Read);
+    pointer.AddTarget(x, y + 1, x + width - 1, y + n, [&](int, int row) {
+        const int k = row - y;
+        const int hot = HotkeyChar(items[k], hotkeys[k]);
+        int matches = 0;
+        for (int j = 1; j <= n; ++j)
+            if (HotkeyChar(items[j], hotkeys[j]) == hot) ++matches;
+        if (hot > ' ' && UpperChar(static_cast<std::uint8_t>(hot)) == hot && matches == 1)
+            return KeyList{KeyEvent::Char(static_cast<std::uint8_t>(hot))};
+        const int down = (k - selected + n) % n;
+        KeyList keys = BarMoves(down <= n - down ? down : down - n);
+        keys.push_back(KeyEvent::Char(kKeyEnter));
+        return keys;
+    });
     do {
         drawItemMiddle(selected, true);
         WriteStatusLine(" " + help[selected]);
@@ -145,6 +163,8 @@ int RunStandardMenu(const MenuArrays& menu, int entryCount, int x, int y) {
 }
 
 void ScreenSaver() {
+    // The banner covers the menu: its items take no clicks, the wheel moves nothing.
+    const PointerScope pointer;
     SaveScreen(3);
     WipeRowsInward();
     std::array<std::string, 5> rows;

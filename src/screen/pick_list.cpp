@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "screen/console.h"
+#include "screen/pointer.h"
 #include "screen/primitives.h"
 
 namespace zor {
@@ -86,6 +87,14 @@ int RunPickList(TextList entries, int entryCount, int x, int y, int textColour, 
 
     drawItems();
     int current = 1;
+
+    // A click on an item moves the bar there; on the selected item it chooses it.
+    PointerScope pointer(PointerScope::Arrows::Read);
+    pointer.AddTarget(x, y + 1, x + width - 1, y + visible, [&](int, int row) {
+        const int item = top + row - y - 1;
+        if (item == current) return KeyList{KeyEvent::Char(kKeyEnter)};
+        return BarMoves(item - current);
+    });
     for (;;) {
         drawBar(current, true);
         const std::uint8_t key = GetKey();

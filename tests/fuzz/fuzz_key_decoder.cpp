@@ -1,8 +1,9 @@
 // The key decoder on any byte stream a terminal could send, fed in pieces at
 // any times, with any sequences a terminal description could declare: every
-// key it gives is one a PC keyboard has, it never holds more than its queue,
-// and whatever came before, once a pending sequence has settled it decodes a
-// fresh arrow key and a letter again.
+// key it gives is one a PC keyboard has, or a mouse report at a cell (column
+// and row from 1); it never holds more than its queue; and whatever came
+// before, once a pending sequence has settled it decodes a fresh arrow key
+// and a letter again.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@ constexpr std::array<std::uint8_t, 23> kScanCodes{
     {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134, 72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 15}};
 
 bool IsPcKey(const KeyEvent& k) {
+    if (k.IsMouse()) return k.ch == 0 && k.scan == 0 && !k.isBreak && k.column >= 1 && k.row >= 1;
     if (k.isBreak) return k.ch == 0 && k.scan == 0;
     if (k.ch == 0) return std::find(kScanCodes.begin(), kScanCodes.end(), k.scan) != kScanCodes.end();
     return k.scan == 0 && k.ch != 3 && k.ch != 10 && k.ch != 127;

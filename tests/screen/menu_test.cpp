@@ -72,12 +72,40 @@ TEST_F(Menu, KeysAndTheirResults) {
         {"m", 3},                          // the hot key of Gama is its 'm'
         {"{Down}{Down}{Down}{Down}{Up}{Enter}", 1},
         {"{Left}{Right}{F1}{Home}{PgDn}x1 {Tab}{Enter}", 1},  // nothing else moves it
+        // Clicks on the items (rows 6-8, columns 30-39) choose them; the wheel moves the bar.
+        {"{Click 30 6}", 1},
+        {"{Click 35 7}", 2},
+        {"{Click 39 8}", 3},
+        {"{Down}{Down}{Click 39 8}", 3},
+        {"{Click 29 7}{Click 40 7}{Click 35 5}{Click 35 9}{Click 35 4}{Enter}", 1},  // frame, title, empty rows
+        {"{WheelDown 1 1}{WheelDown 70 20}{Enter}", 3},
+        {"{WheelUp 35 7}{Enter}", 3},
     };
     for (const Case& c : cases) {
         device.Keys(c.keys);
         EXPECT_EQ(Run(), c.result) << c.keys;
         EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
     }
+}
+
+TEST_F(Menu, AClickChoosesItsOwnItemWhereHotKeysRepeat) {
+    menu.hotkeys[3] = 3;
+    menu.items[3] = "  Alvo    ";  // 'A' twice: the hot key would choose item 3
+    for (const char* keys : {"{Click 35 6}", "{Down}{Click 35 6}", "{Down}{Down}{Click 35 6}"}) {
+        device.Keys(keys);
+        EXPECT_EQ(Run(), 1) << keys;
+        EXPECT_TRUE(BarOn(1)) << keys;
+    }
+    device.Keys("{Click 35 8}");
+    EXPECT_EQ(Run(), 3);
+}
+
+TEST_F(Menu, AClickDoesNotEndTheScreenSaver) {
+    // A click on an item while the banner shows means nothing; ESC ends the
+    // saver and is discarded; ENTER then chooses item 1.
+    device.Keys("{Click 35 7}", kIdleLimit + 1000).Keys("{Esc}{Enter}", kIdleLimit + 2000);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_GE(device.Now(), kIdleLimit + 2000);
 }
 
 TEST_F(Menu, HotKeyShowsTheBarOnTheChosenItemAndClearsHelpLine) {

@@ -166,6 +166,32 @@ TEST_F(PickList, FortyEntriesScrollInsideABoxThatStopsAboveRow25) {
     EXPECT_EQ(RunBrowserStyle(entries, 40, 23, 4), 39);
 }
 
+TEST_F(PickList, ClicksMoveTheBarOrChooseAndTheWheelScrolls) {
+    // Forty entries at (23, 4): item rows 5-22 show items 1-18 until the list scrolls.
+    const TextList entries = Items(40);
+    struct Case {
+        std::string keys;
+        int choice;
+    };
+    const Case cases[] = {
+        {"{Click 30 5}", 1},                    // the selected item
+        {"{Click 30 7}{Enter}", 3},             // another: the bar moves there
+        {"{Click 76 7}{Click 23 7}", 3},        // the first and last columns
+        {"{Down}{Down}{Down}{Click 40 6}{Click 40 6}", 2},
+        {"{Click 22 7}{Click 77 7}{Click 30 4}{Click 30 23}{Click 30 24}{Enter}", 1},  // frame and shadow
+        {Repeat("{WheelDown 1 1}", 20) + "{Click 30 22}", 21},  // scrolled: row 22 holds item 21
+        {Repeat("{WheelDown 1 1}", 20) + "{Click 30 5}{Enter}", 4},
+        {"{WheelUp 30 10}{Click 30 22}", 40},   // wrapped to the last, shown on row 22
+        {"{WheelUp 30 10}{Click 30 5}{Click 30 5}", 23},
+    };
+    for (const Case& c : cases) {
+        AttachDevice(&device);
+        device.Keys(c.keys);
+        EXPECT_EQ(RunBrowserStyle(entries, 40, 23, 4), c.choice) << c.keys;
+        EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
+    }
+}
+
 TEST_F(PickList, EveryItemOfALongListIsReachable) {
     device.Keys(Repeat("{Down}", 39) + "{Enter}");
     EXPECT_EQ(RunBrowserStyle(Items(40, 60), 40, 10, 6), 40);

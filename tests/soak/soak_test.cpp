@@ -157,6 +157,8 @@ struct Totals {
     Millis maxVirtualMs = 0;
     std::array<long, static_cast<int>(Screen::kCount)> screens{};
     std::set<std::string> items;
+    long clicks = 0;
+    long meaningfulClicks = 0;
     std::vector<std::string> failures;
 };
 
@@ -339,6 +341,8 @@ std::string RunSeed(std::uint64_t seed, long keys, Totals& totals) {
     totals.maxVirtualMs = std::max(totals.maxVirtualMs, device.MaxVirtualMsPerKey());
     for (std::size_t s = 0; s < totals.screens.size(); ++s) totals.screens[s] += device.ScreensSeen()[s];
     totals.items.insert(device.ItemsChosen().begin(), device.ItemsChosen().end());
+    totals.clicks += device.Clicks();
+    totals.meaningfulClicks += device.MeaningfulClicks();
     if (!failure.empty())
         failure = "seed " + std::to_string(seed) + " failed after " + std::to_string(device.KeysDelivered()) +
                   " keys: " + failure + "; replay with ZOR_SOAK_SEED=" + std::to_string(seed);
@@ -380,10 +384,11 @@ TEST(Soak, WholeProgramUnderRandomKeys) {
     }
     std::printf(
         "soak: %ld keys over %ld seeds (from %llu), %ld program runs, %ld saves checked, %d of %d screens "
-        "reached, %zu of %d menu items chosen, %ld keys read on unrecognised screens, at most %ld device "
-        "operations and %lld virtual ms for one key, %zu failing seeds, %.1f s\n",
+        "reached, %zu of %d menu items chosen, %ld clicks and wheel turns (%ld meaning keys), %ld keys read on "
+        "unrecognised screens, at most %ld device operations and %lld virtual ms for one key, %zu failing seeds, "
+        "%.1f s\n",
         totals.keys, totals.seeds, static_cast<unsigned long long>(first), totals.runs, totals.saves, reached,
-        static_cast<int>(Screen::kCount) - 1, totals.items.size(), kMenuItems,
+        static_cast<int>(Screen::kCount) - 1, totals.items.size(), kMenuItems, totals.clicks, totals.meaningfulClicks,
         totals.screens[static_cast<std::size_t>(Screen::kUnknown)], totals.maxOperations,
         static_cast<long long>(totals.maxVirtualMs), totals.failures.size(), seconds);
     std::string breakdown;
@@ -400,6 +405,8 @@ TEST(Soak, WholeProgramUnderRandomKeys) {
         EXPECT_EQ(missing, "");
         EXPECT_EQ(static_cast<int>(totals.items.size()), kMenuItems);
         EXPECT_GT(totals.saves, 0);
+        EXPECT_GT(totals.meaningfulClicks, 0);
+        EXPECT_GT(totals.clicks - totals.meaningfulClicks, 0);
     }
 }
 

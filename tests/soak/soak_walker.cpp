@@ -7,6 +7,7 @@
 
 #include "screen/console.h"
 #include "screen/menu.h"
+#include "screen/pointer.h"
 #include "screen/primitives.h"
 
 namespace zor::soak {
@@ -277,12 +278,22 @@ std::optional<KeyEvent> WalkerDevice::WaitKey(std::optional<Millis> deadline) {
     const Screen screen = ClassifyScreen();
     ++seen_[static_cast<std::size_t>(screen)];
     Planned key = std::move(*pending_);
+    // A click stands for the first key it gives here, if any.
+    std::uint8_t ch = key.key.ch;
+    if (key.key.IsMouse()) {
+        ++clicks_;
+        const KeyList keys = KeysForMouse(key.key);
+        if (!keys.empty()) ++meaningfulClicks_;
+        ch = keys.empty() ? 0 : keys.front().ch;
+    }
     // Whatever burst it came in, a yes at the confirmation ends the program.
-    if (screen == Screen::kConfirmation && (key.key.ch == 's' || key.key.ch == 'S' || key.key.ch == 13))
+    if (screen == Screen::kConfirmation && (ch == 's' || ch == 'S' || ch == 13))
         key.mark = Mark::kExitAnswer;
     if (trace_)
-        std::fprintf(stderr, "key %ld at %lld ms on %s: %d/%d%s\n", keys_ + 1, static_cast<long long>(now_),
-                     ScreenName(screen), key.key.ch, key.key.scan, key.key.isBreak ? " break" : "");
+        std::fprintf(stderr, "key %ld at %lld ms on %s: %d/%d%s mouse %d at %d,%d\n", keys_ + 1,
+                     static_cast<long long>(now_), ScreenName(screen), key.key.ch, key.key.scan,
+                     key.key.isBreak ? " break" : "", static_cast<int>(key.key.mouse), key.key.column,
+                     key.key.row);
     pending_.reset();
     ++keys_;
     maxOps_ = std::max(maxOps_, ops_);
@@ -323,7 +334,7 @@ KeyEvent WalkerDevice::NoiseKey() {
     static constexpr std::array<std::uint8_t, 24> kControls{
         {1, 2, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 31}};
     // Weights of the kinds below, in order.
-    static constexpr std::array<int, 17> kWeights{{12, 8, 8, 3, 3, 4, 4, 8, 6, 4, 2, 12, 10, 8, 3, 2, 1}};
+    static constexpr std::array<int, 18> kWeights{{12, 8, 8, 3, 3, 4, 4, 8, 6, 4, 2, 12, 10, 8, 3, 2, 10, 1}};
     std::discrete_distribution<int> kind(kWeights.begin(), kWeights.end());
     auto ch = [](int c) { return KeyEvent::Char(static_cast<std::uint8_t>(c)); };
     switch (kind(rng_)) {
@@ -344,8 +355,28 @@ KeyEvent WalkerDevice::NoiseKey() {
         case 13: return KeyEvent::Extended(kEditing[static_cast<std::size_t>(Below(7))]);
         case 14: return ch(128 + Below(128));
         case 15: return ch(kControls[static_cast<std::size_t>(Below(static_cast<int>(kControls.size())))]);
+        case 16: return NoiseMouse();
         default: return KeyEvent::Break();
     }
+}
+
+KeyEvent WalkerDevice::NoiseMouse() {
+    const int column = 1 + Below(kScreenColumns), row = 1 + Below(kScreenRows);
+    if (Chance(0.75)) return KeyEvent::Click(column, row);
+    return KeyEvent::Wheel(Chance(0.5), column, row);
+}
+
+bool WalkerDevice::AddClickOn(std::string_view text, std::string item) {
+    std::vector<std::pair<int, int>> places;  // column, row of each occurrence
+    for (int row = 1; row <= kScreenRows; ++row) {
+        const std::string line = RowText(row);
+        for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1))
+            places.emplace_back(static_cast<int>(at) + 1, row);
+    }
+    if (places.empty()) return false;
+    const auto [column, row] = places[static_cast<std::size_t>(Below(static_cast<int>(places.size())))];
+    Add(KeyEvent::Click(column + Below(static_cast<int>(text.size())), row), -1, Mark::kNone, std::move(item));
+    return true;
 }
 
 void WalkerDevice::AddNoise(int count) {
@@ -366,7 +397,7 @@ void WalkerDevice::PlanText(const std::string& text, bool edits) {
     if (edits && Chance(0.15)) {
         for (int i = Below(4); i >= 0; --i) {
             KeyEvent k = NoiseKey();
-            if (k.isBreak || k.ch == 13) k = KeyEvent::Char('x');  // these would end the line
+            if (k.isBreak || k.ch == 13 || k.IsMouse()) k = KeyEvent::Char('x');  // these could end the line
             Add(k);
         }
         Add(KeyEvent::Char(27));
@@ -424,7 +455,13 @@ void WalkerDevice::PlanMenu(Screen screen) {
     const std::string item = std::string(menu.name) + "/" + std::to_string(target);
 
     const double r = std::uniform_real_distribution<double>(0, 1)(rng_);
-    if (r < 0.45) {
+    if (r < 0.12) {
+        // A click on the item's row: anywhere under the title is inside the box.
+        ++counts[static_cast<std::size_t>(target - 1)];
+        const std::size_t title = RowText(menu.titleRow).find(menu.title);
+        const int column = static_cast<int>(title) + 1 + Below(static_cast<int>(menu.title.size()));
+        Add(KeyEvent::Click(column, menu.titleRow + 1 + target), -1, Mark::kNone, item);
+    } else if (r < 0.45) {
         ++counts[static_cast<std::size_t>(target - 1)];
         const char hot = menu.items[static_cast<std::size_t>(target - 1)].hotKey;
         Add(KeyEvent::Char(static_cast<std::uint8_t>(Chance(0.5) ? hot : hot - 'A' + 'a')), -1, Mark::kNone,
@@ -524,11 +561,25 @@ void WalkerDevice::Plan() {
                        Add(enter);
                    }},
                   {0.1, key(KeyEvent::Extended(72))},
-                  {0.2, key(esc)}});
+                  {0.2, key(esc)},
+                  {0.1,
+                   [&] {
+                       // A click somewhere in the list's columns: a move, then a choice.
+                       const KeyEvent click = KeyEvent::Click(20 + Below(40), 2 + Below(23));
+                       Add(click);
+                       if (Chance(0.5)) Add(click);
+                   }},
+                  {0.05, key(KeyEvent::Wheel(Chance(0.7), 40, 12))}});
             break;
         case Screen::kSheet:
-            some({{0.3, key(KeyEvent::Extended(59))},
-                  {0.15, key(KeyEvent::Extended(60))},
+            some({{0.2, key(KeyEvent::Extended(59))},
+                  {0.1, key(KeyEvent::Extended(60))},
+                  {0.15,
+                   [&] {
+                       static constexpr std::array<std::string_view, 6> kLabels{
+                           {"<ENTER>", "<ESC>", "<F1>", "<F2>", "Tabela", "Ajuda"}};
+                       if (!AddClickOn(kLabels[static_cast<std::size_t>(Below(6))])) AddNoise(1);
+                   }},
                   {0.05, key(KeyEvent::Char(';'))},
                   {0.05, key(KeyEvent::Char('<'))},
                   {0.2, key(enter)},
@@ -545,10 +596,26 @@ void WalkerDevice::Plan() {
                        for (int i = 1 + Below(30); i > 0; --i) Add(KeyEvent::Extended(scan), 0);
                    }},
                   {0.15, key(enter)},
-                  {0.15, key(esc)}});
+                  {0.15, key(esc)},
+                  {0.1, key(KeyEvent::Wheel(Chance(0.4), 30, 15))}});
             break;
-        case Screen::kSasPanel: some({{0.6, ledKey(6)}, {0.15, key(enter)}, {0.1, key(esc)}}); break;
-        case Screen::kAutotestSearch: some({{0.55, ledKey(6)}, {0.25, key(enter)}, {0.08, key(esc)}}); break;
+        case Screen::kSasPanel:
+        case Screen::kAutotestSearch: {
+            const bool sas = screen == Screen::kSasPanel;
+            auto ledClick = [&, sas] {
+                const int led = Below(sas ? 5 : 6) + 1;
+                const std::string legend = "F" + std::to_string(led) + (sas ? " : v" : " - v") + std::to_string(led + 1);
+                if (!AddClickOn(legend)) AddNoise(1);
+            };
+            auto enterClick = [&] {
+                if (!AddClickOn("<ENTER>")) AddNoise(1);
+            };
+            if (sas)
+                some({{0.4, ledKey(6)}, {0.2, ledClick}, {0.1, key(enter)}, {0.05, enterClick}, {0.1, key(esc)}});
+            else
+                some({{0.4, ledKey(6)}, {0.15, ledClick}, {0.2, key(enter)}, {0.05, enterClick}, {0.08, key(esc)}});
+            break;
+        }
         case Screen::kAutotestFollow: {
             // Keys are looked at after each 800 ms step.
             some({{0.4, key(enter)}, {0.3, key(esc)}});
@@ -558,7 +625,11 @@ void WalkerDevice::Plan() {
         case Screen::kFacilitiesResult:
         case Screen::kReferencePanels:
         case Screen::kSasTable:
-        case Screen::kEnterPause: some({{0.6, key(enter)}}); break;
+        case Screen::kEnterPause:
+            some({{0.5, key(enter)}, {0.1, [&] {
+                                          if (!AddClickOn("<ENTER>")) AddNoise(1);
+                                      }}});
+            break;
         case Screen::kConfirmation: {
             static constexpr std::array<std::uint8_t, 3> kYes{{'s', 'S', 13}};
             if (Chance(0.35))

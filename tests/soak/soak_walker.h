@@ -3,7 +3,9 @@
 // a title, a held snapshot slot) and plans the next few keys for it: menu
 // items by hot key or by bar and ENTER, codes and texts the data files hold
 // at the prompts, function keys on the simulators, ENTER at pauses, and now
-// and then any other key the terminal can deliver. Keys are made one burst
+// and then any other key the terminal can deliver; and clicks and wheel
+// turns, on what the screen shows (menu items, list entries, key labels) and
+// on any cell at all. Keys are made one burst
 // at a time when the program asks, so a run is unbounded and replayable from
 // its seed alone. Time is virtual; every device call is counted, and a key
 // that costs too much time or work ends the run as a hang.
@@ -18,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,6 +110,9 @@ public:
     const std::array<long, static_cast<int>(Screen::kCount)>& ScreensSeen() const { return seen_; }
     // Menu items chosen, as "menu name/item number".
     const std::set<std::string>& ItemsChosen() const { return chosen_; }
+    // Mouse reports delivered, and those that stood for keys on their screen.
+    long Clicks() const { return clicks_; }
+    long MeaningfulClicks() const { return meaningfulClicks_; }
 
     void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
     std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) override;
@@ -133,6 +139,10 @@ private:
     void Add(KeyEvent key, Millis delay = -1, Mark mark = Mark::kNone, std::string item = {});
     void AddNoise(int count = 1);
     KeyEvent NoiseKey();
+    // A click or wheel turn on any cell.
+    KeyEvent NoiseMouse();
+    // A click inside a text the screen shows, if it shows it; true when added.
+    bool AddClickOn(std::string_view text, std::string item = {});
     Millis SmallDelay();
     bool Chance(double p);
     int Below(int n);
@@ -159,6 +169,8 @@ private:
     Millis maxMs_ = 0;
     std::array<long, static_cast<int>(Screen::kCount)> seen_{};
     std::set<std::string> chosen_;
+    long clicks_ = 0;
+    long meaningfulClicks_ = 0;
     std::array<std::array<long, 8>, static_cast<int>(Screen::kCount)> itemCounts_{};
 };
 
