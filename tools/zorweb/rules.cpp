@@ -51,7 +51,11 @@ std::string ClientAddress(std::string_view peer, std::string_view forwardedFor, 
     if (trustProxy) {
         const std::size_t comma = forwardedFor.rfind(',');
         const std::string_view last = Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
-        if (!last.empty()) return std::string(last);
+        // An address goes to the log: what could not be one is kept out of it.
+        const bool address = last.size() <= 64 && std::all_of(last.begin(), last.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '[' || c == ']';
+        });
+        if (!last.empty() && address) return std::string(last);
     }
     return std::string(peer);
 }
@@ -68,12 +72,14 @@ void StartLimiter::Forget(std::deque<Clock::time_point>& starts, Clock::time_poi
 }
 
 bool StartLimiter::Allow(const std::string& address, Clock::time_point now) {
-    // Addresses seen once keep no memory past their minute.
-    if (starts_.size() > 4096) {
+    // Once a minute, addresses with no start in the last minute are
+    // forgotten, so memory holds at most two minutes of addresses.
+    if (now - lastSweep_ >= std::chrono::minutes(1)) {
         for (auto it = starts_.begin(); it != starts_.end();) {
             Forget(it->second, now);
             it = it->second.empty() ? starts_.erase(it) : std::next(it);
         }
+        lastSweep_ = now;
     }
     auto& starts = starts_[address];
     Forget(starts, now);

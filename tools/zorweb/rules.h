@@ -36,11 +36,14 @@ public:
     explicit StartLimiter(int perMinute) : perMinute_(perMinute) {}
     // Records a start and returns true when the address is under its limit.
     bool Allow(const std::string& address, Clock::time_point now);
+    // How many addresses it keeps starts of.
+    std::size_t Remembered() const { return starts_.size(); }
 
 private:
     void Forget(std::deque<Clock::time_point>& starts, Clock::time_point now) const;
 
     int perMinute_;
+    Clock::time_point lastSweep_{};
     std::unordered_map<std::string, std::deque<Clock::time_point>> starts_;
 };
 
