@@ -6,6 +6,12 @@
 
 set(ZOR_DEB_MAINTAINER "ZOR HELP developers <zorhelp@zorhelp.invalid>"
   CACHE STRING "Maintainer field of the Debian package")
+# The web server, its unit and its tests come along where it is built.
+if(TARGET zorweb)
+  set(ZOR_PACKAGE_WITH_WEB 1)
+else()
+  set(ZOR_PACKAGE_WITH_WEB 0)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorhelp)
@@ -24,7 +30,7 @@ by code, browses its facility codes, drives simulations of the LED panel of
 its central board and reads reference screens. The screen texts are in
 Portuguese.
 ")
-if(TARGET zorweb)
+if(ZOR_PACKAGE_WITH_WEB)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "
 The package holds the program zorhelp, the companion tool zortool (catalogue
 compiler and checker, working-folder set-up, password hashes), the web server
@@ -53,7 +59,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 set(CPACK_ZOR_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog)
 set(CPACK_ZOR_COPYRIGHT ${CMAKE_CURRENT_LIST_DIR}/copyright)
-if(TARGET zorweb)
+if(ZOR_PACKAGE_WITH_WEB)
   set(CPACK_ZOR_UNITS ${CMAKE_CURRENT_LIST_DIR}/zorweb.service)
 else()
   set(CPACK_ZOR_UNITS "")
@@ -66,11 +72,6 @@ include(CPack)
 # others read the package and install it into a scratch root.
 if(ZOR_TESTS)
   set(ZOR_PACKAGE_TEST_DIR ${CMAKE_BINARY_DIR}/package-test)
-  if(TARGET zorweb)
-    set(ZOR_PACKAGE_WITH_WEB 1)
-  else()
-    set(ZOR_PACKAGE_WITH_WEB 0)
-  endif()
   add_test(NAME package_build
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/build_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND}
       ${ZOR_PACKAGE_TEST_DIR})
