@@ -155,6 +155,8 @@ int WebClient::Connect(const std::string& host, unsigned short port, const Heade
         });
     if (!RunUntil(impl.io, [&] { return done; }, deadline + std::chrono::milliseconds(100))) return 0;
     if (result) {
+        // A response never read is still the default 200 with no fields.
+        if (response.begin() == response.end()) return 0;
         impl.refusal = response.body();
         return static_cast<int>(response.result_int());
     }

@@ -2,11 +2,13 @@
 // and every way a client is refused or a session ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,13 +159,20 @@ TEST(Zorweb, TheExitCodeOfTheProgramReachesThePage) {
     EXPECT_TRUE(server.WaitForNoChildren());
 }
 
-std::string PasswordHash(const std::string& password) {
-    const std::string command = "printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password";
+// What a shell command prints, and its exit status.
+std::pair<std::string, int> CommandOutput(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
-    std::string hash;
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) hash += buffer;
-    if (pipe) ::pclose(pipe);
+    if (!pipe) return {"", -1};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string PasswordHash(const std::string& password) {
+    std::string hash =
+        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
     while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
     return hash;
 }
@@ -344,15 +353,35 @@ TEST(Zorweb, SigtermHangsUpEverySessionAndExitsWithZero) {
     EXPECT_NE(server.Log().find("(server stopped)"), std::string::npos) << server.Log();
 }
 
+// More sessions than a low limit of open files would let it hold: it takes
+// the hard limit for itself and gives its programs the limit as it was.
+TEST(Zorweb, HoldsMoreSessionsThanTheSoftLimitOfOpenFiles) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max < 256) GTEST_SKIP() << "the hard limit of open files is " << before.rlim_max;
+    rlimit low = before;
+    low.rlim_cur = 48;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    ZorwebProcess server({"--max-sessions", "100", "--sessions-per-minute", "100"});
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    std::vector<std::unique_ptr<WebClient>> clients;
+    for (int i = 0; i < 30; ++i) {
+        clients.push_back(std::make_unique<WebClient>());
+        ASSERT_EQ(clients.back()->Connect(kHost, server.Port()), 101) << "session " << i;
+    }
+    VtScreen screen;
+    EXPECT_TRUE(ReadUntil(*clients.back(), screen, PasswordAsked));
+    const std::vector<pid_t> children = server.Children();
+    ASSERT_EQ(children.size(), 30u);
+    const std::string limits = CommandOutput("cat /proc/" + std::to_string(children[0]) + "/limits").first;
+    EXPECT_NE(limits.find("Max open files            48 "), std::string::npos) << limits;
+    clients.clear();
+    EXPECT_TRUE(server.WaitForNoChildren());
+}
+
 TEST(Zorweb, RefusesAWorkingFolderThatDoesNotExist) {
-    const std::string command = std::string(ZOR_ZORWEB) + " --data /nonexistent/zorweb-folder 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const auto [output, status] = CommandOutput(std::string(ZOR_ZORWEB) + " --data /nonexistent/zorweb-folder 2>&1");
+    EXPECT_EQ(status, 2);
     EXPECT_NE(output.find("/nonexistent/zorweb-folder does not exist"), std::string::npos) << output;
 }
 

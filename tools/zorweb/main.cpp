@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
 
     try {
         boost::asio::io_context io;

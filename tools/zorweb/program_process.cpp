@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,7 +34,19 @@ private:
     int fd_;
 };
 
+// The limit of open files before RaiseOpenFileLimit, for the programs.
+rlimit programFileLimit{};
+bool fileLimitRaised = false;
+
 }  // namespace
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    programFileLimit = limit;
+    limit.rlim_cur = limit.rlim_max;
+    fileLimitRaised = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
 
 std::vector<std::string> ProgramEnvironment(const char* home, const char* passwordHash,
                                             const std::filesystem::path& workingFolder) {
@@ -86,6 +99,7 @@ ProgramProcess StartProgram(const std::filesystem::path& program, const std::fil
         if (::setsid() < 0 || ::ioctl(slave.get(), TIOCSCTTY, 0) != 0) ::_exit(126);
         if (::dup2(slave.get(), 0) < 0 || ::dup2(slave.get(), 1) < 0 || ::dup2(slave.get(), 2) < 0) ::_exit(126);
         ::close_range(3, ~0U, 0);
+        if (fileLimitRaised) ::setrlimit(RLIMIT_NOFILE, &programFileLimit);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         pthread_sigmask(SIG_SETMASK, &none, nullptr);
         ::execve(path.c_str(), argv, envp.data());

@@ -29,6 +29,11 @@ struct ProgramProcess {
 ProgramProcess StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
                             const std::vector<std::string>& environment);
 
+// Raises the limit of open files to the hard one, for a server whose every
+// session holds a socket and a terminal; programs started later get the
+// limit as it was.
+void RaiseOpenFileLimit();
+
 // The exit code a page is told: the program's own, or 128 + the signal.
 int ExitCode(int waitStatus);
 

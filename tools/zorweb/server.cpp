@@ -458,6 +458,7 @@ Server::Server(asio::io_context& io, WebOptions options, std::filesystem::path p
       acceptor_(io),
       childSignals_(io, SIGCHLD),
       shutdownTimer_(io),
+      acceptPause_(io),
       startLimiter_(options_.sessionsPerMinute) {}
 
 Server::~Server() = default;
@@ -477,7 +478,12 @@ void Server::Accept() {
     acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-            Accept();
+            // Out of descriptors, say: try again a little later, not at once
+            // and for ever.
+            acceptPause_.expires_after(100ms);
+            acceptPause_.async_wait([this](beast::error_code waitError) {
+                if (!waitError) Accept();
+            });
             return;
         }
         // Connections beyond what the sessions and their pages need are
@@ -524,6 +530,7 @@ void Server::Shutdown() {
     Log("stopping: hanging up " + std::to_string(sessions_.size()) + " session(s)");
     beast::error_code ignored;
     acceptor_.close(ignored);
+    acceptPause_.cancel();
     for (HttpConnection* connection : std::set<HttpConnection*>(*connections_)) connection->Close();
     for (const auto& session : std::set<std::shared_ptr<Session>>(sessions_)) session->HangUp("server stopped");
     shutdownTimer_.expires_after(kHangUpGrace);

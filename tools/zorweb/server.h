@@ -61,6 +61,7 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::signal_set childSignals_;
     boost::asio::steady_timer shutdownTimer_;
+    boost::asio::steady_timer acceptPause_;
     StartLimiter startLimiter_;
     std::shared_ptr<std::set<HttpConnection*>> connections_ = std::make_shared<std::set<HttpConnection*>>();
     std::set<std::shared_ptr<Session>> sessions_;
