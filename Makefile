@@ -7,6 +7,7 @@
 # And for the release:
 #   make install       install the programs, manual pages and shipped data
 #                      under PREFIX (default /usr/local), below DESTDIR if set
+#   make deb           build the Debian package $(BUILD)/zorhelp_VERSION_ARCH.deb
 #   make screenshots   take the pictures of docs/screens again
 #   make bench         build in release mode, run the benchmarks, write bench/RESULTS.md
 #                      (a few minutes; it makes sure Google Benchmark is installed too)
@@ -26,7 +27,7 @@ INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
 SERVE_ARGS ?=
 
-.PHONY: all deps build run serve test test-release test-sanitized install screenshots bench soak fuzz clean
+.PHONY: all deps build run serve test test-release test-sanitized install deb screenshots bench soak fuzz clean
 
 all: build
 
@@ -56,6 +57,9 @@ test-sanitized: deps
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
+
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
