@@ -1,10 +1,13 @@
-# ZOR HELP: the two commands a newcomer needs.
+# ZOR HELP: the commands a newcomer needs.
 #   make run    build the program and start it on the shipped data
 #   make test   build and run every test, then the unit tests under ASan/UBSan
+#   make serve  build, then serve the program to web browsers on 127.0.0.1:8487
+#               with zorweb, on the build's data folder (SERVE_ARGS adds options)
 # Both first make sure the Debian packages they need are installed.
 # And for the release:
 #   make install       install the programs, manual pages and shipped data
 #                      under PREFIX (default /usr/local), below DESTDIR if set
+#   make deb           build the Debian package $(BUILD)/zorhelp_VERSION_ARCH.deb
 #   make screenshots   take the pictures of docs/screens again
 #   make bench         build in release mode, run the benchmarks, write bench/RESULTS.md
 #                      (a few minutes; it makes sure Google Benchmark is installed too)
@@ -22,7 +25,9 @@ PREFIX     ?= /usr/local
 # A PREFIX given as ~/... (a shell that leaves the tilde alone) is the home.
 INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
-.PHONY: all deps build run test test-release test-sanitized install screenshots bench soak fuzz clean
+SERVE_ARGS ?=
+
+.PHONY: all deps build run serve test test-release test-sanitized install deb screenshots bench soak fuzz clean
 
 all: build
 
@@ -35,6 +40,9 @@ build: deps
 
 run: build
 	@cd $(BUILD)/data && ../zorhelp
+
+serve: build
+	@$(BUILD)/zorweb --data $(BUILD)/data $(SERVE_ARGS)
 
 test: test-release test-sanitized
 
@@ -49,6 +57,9 @@ test-sanitized: deps
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
+
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \

@@ -6,7 +6,7 @@
 
 #include "screen/console.h"
 #include "device/headless.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 
 namespace zor::bench {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/files.h"
 #include "screen/menu.h"
@@ -82,14 +83,14 @@ void RunFacilitiesSearch(std::string_view help, std::string_view prompt,
                          const std::function<void(const std::string& line, const std::string& input)>& scan) {
     SaveScreen(2);
     WriteStatusLine(help);
-    DrawShadowBox(9, 16, 61, 19, 0, 15, 0);
+    DrawShadowBox(9, 16, 61, 19, Black, LightGrey, Black);
     SetWindow(12, 17, 60, 18);
     WriteText(prompt);
     EndLine();
     const std::string input = ReadTextLine(255);
     if (!input.empty()) {
         SetWindow(1, 1, 80, 25);
-        DrawShadowBox(9, 6, 61, 16, 0, 15, 0);
+        DrawShadowBox(9, 6, 61, 16, Black, LightGrey, Black);
         SetWindow(12, 7, 60, 15);
         TextFile file;
         OpenTextFile(file, kFacilitiesFile);
@@ -127,10 +128,10 @@ void RunFacilitiesMenu() {
 void ShowFacilitiesList() {
     SaveScreen(2);
     WriteStatusLine(" Utilize as setas do cursor para movimentar a janela.");
-    DrawShadowBox(9, 7, 64, 21, 0, 15, 0);
-    WriteAt(12, 8, 9, 15, "Facilidade" + Spaces(31) + "Codigo");
-    SetForeground(0);
-    SetBackground(15);
+    DrawShadowBox(9, 7, 64, 21, Black, LightGrey, Black);
+    WriteAt(12, 8, LightBlue, LightGrey, "Facilidade" + Spaces(31) + "Codigo");
+    SetForeground(Black);
+    SetBackground(LightGrey);
     SetWindow(12, 10, 63, 20);
     const PointerScope pointer(PointerScope::Arrows::Read);
     TextFile file;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/files.h"
 #include "screen/menu.h"
@@ -45,24 +46,24 @@ struct StepField {
 };
 
 constexpr std::array<StepField, 4> kStepTable{{
-    {"Prioridade de Falha", 10, 15, 10, 14, 0},
-    {"Placa", 40, 15, 26, 3, 0},
-    {"Local do Teste", 10, 18, 31, 24, 30},
-    {"Elemento", 40, 18, 56, 30, 30},
+    {.label = "Prioridade de Falha", .x = 10, .labelRow = 15, .firstColumn = 10, .length = 14, .padTo = 0},
+    {.label = "Placa", .x = 40, .labelRow = 15, .firstColumn = 26, .length = 3, .padTo = 0},
+    {.label = "Local do Teste", .x = 10, .labelRow = 18, .firstColumn = 31, .length = 24, .padTo = 30},
+    {.label = "Elemento", .x = 40, .labelRow = 18, .firstColumn = 56, .length = 30, .padTo = 30},
 }};
 
-void DrawStepFrame(int shift) { DrawFrame(7, 12 + shift, 73, 20 + shift, 15, 0); }
+void DrawStepFrame(int shift) { DrawFrame(7, 12 + shift, 73, 20 + shift, White, Black); }
 
 // The banner fills the frame's inner width, 65 columns, from 19 blanks on.
 void WriteStepTable(std::string_view banner, std::string_view line, int shift) {
     std::string bar = Spaces(19) + std::string(banner);
     bar += Spaces(65 - static_cast<int>(bar.size()));
-    WriteAt(8, 13 + shift, 15, 1, bar);
+    WriteAt(8, 13 + shift, White, Blue, bar);
     for (const StepField& f : kStepTable) {
-        WriteAt(f.x, f.labelRow + shift, 9, 0, f.label);
+        WriteAt(f.x, f.labelRow + shift, LightBlue, Black, f.label);
         std::string value = LineColumns(line, f.firstColumn, f.length);
         if (static_cast<int>(value.size()) < f.padTo) value += Spaces(f.padTo - static_cast<int>(value.size()));
-        WriteAt(f.x, f.labelRow + shift + 1, 15, 0, value);
+        WriteAt(f.x, f.labelRow + shift + 1, White, Black, value);
     }
 }
 
@@ -76,10 +77,12 @@ constexpr std::string_view kPauseSign = "   Pausa   ";
 constexpr LedPanel kFollowPanel{7, "        Sinalizacao dos Leds na PCC         ",
                                 "   v 2   v 3   v 4   v 5   v 6   v 7  "};
 
-constexpr std::array<PanelFrame, 1> kFollowFrames{{{56, 5, 74, 8, 15, 1}}};
+constexpr std::array<PanelFrame, 1> kFollowFrames{{
+    {.x1 = 56, .y1 = 5, .x2 = 74, .y2 = 8, .fg = White, .bg = Blue},
+}};
 constexpr std::array<PlacedText, 2> kFollowTexts{{
-    {57, 6, 15, 1, "<ESC>   - Aborta"},
-    {57, 7, 15, 1, "<ENTER> - Pausa"},
+    {.x = 57, .y = 6, .fg = White, .bg = Blue, .text = "<ESC>   - Aborta"},
+    {.x = 57, .y = 7, .fg = White, .bg = Blue, .text = "<ENTER> - Pausa"},
 }};
 
 // A pattern character other than "*", "-" and "@" leaves its LED as it was.
@@ -102,12 +105,12 @@ void DrawFollowFrames() {
 
 // The pause after a step: the sign blinks and the lit LEDs blink until a key.
 void PauseFollow(const LedStates& leds) {
-    WriteAt(62, 10, 31, 4, kPauseSign);
+    WriteAt(62, 10, Blinking(White), Red, kPauseSign);
     for (int i = 1; i <= kLedCount; ++i)
         if (leds[i] == LedState::Lit) DrawLed(LedColumn(kFollowPanel, i), kLedRow, LedState::Blinking);
     MoveCursor(1, 21);
     GetKey();
-    WriteAt(58, 10, 8, 0, Spaces(16));
+    WriteAt(58, 10, DarkGrey, Black, Spaces(16));
 }
 
 // --- Search mode.
@@ -119,18 +122,20 @@ constexpr std::string_view kNotFound = "Sequencia nao pertencente ao AutoTeste";
 
 constexpr LedPanel kSearchPanel{3, "        Sinalizacao dos Leds da PCC         ", kLedLabels};
 
-constexpr std::array<PanelFrame, 1> kSearchFrames{{{52, 5, 74, 9, 15, 1}}};
+constexpr std::array<PanelFrame, 1> kSearchFrames{{
+    {.x1 = 52, .y1 = 5, .x2 = 74, .y2 = 9, .fg = White, .bg = Blue},
+}};
 constexpr std::array<PlacedText, 3> kSearchTexts{{
-    {53, 6, 15, 1, " F1 - v2     F4 - v5"},
-    {53, 7, 15, 1, " F2 - v3     F5 - v6"},
-    {53, 8, 15, 1, " F3 - v4     F6 - v7"},
+    {.x = 53, .y = 6, .fg = White, .bg = Blue, .text = " F1 - v2     F4 - v5"},
+    {.x = 53, .y = 7, .fg = White, .bg = Blue, .text = " F2 - v3     F5 - v6"},
+    {.x = 53, .y = 8, .fg = White, .bg = Blue, .text = " F3 - v4     F6 - v7"},
 }};
 
 void DrawSearchScreen() {
     GrowPanelBox(0);
-    WriteAt(2, 25, 0, 15, kSearchHelp);
-    DrawShadowBox(2, 3, 77, 22, 15, 0, 0);
-    WriteAt(25, 3, 15, 0, kSearchTitle);
+    WriteAt(2, 25, Black, LightGrey, kSearchHelp);
+    DrawShadowBox(2, 3, 77, 22, White, Black, Black);
+    WriteAt(25, 3, White, Black, kSearchTitle);
 }
 
 // The search knows only lit and off: anything not lit is "-".
@@ -155,8 +160,8 @@ bool FindPatternLine(std::string_view pattern, std::string& line) {
 
 void ShowNotFound() {
     SaveScreen(kResultSlot);
-    DrawFrame(20, 16, 61, 18, 15, 4);
-    WriteAt(22, 17, 15, 4, kNotFound);
+    DrawFrame(20, 16, 61, 18, White, Red);
+    WriteAt(22, 17, White, Red, kNotFound);
     GetKey();
     RestoreScreen(kResultSlot);
 }
@@ -172,10 +177,10 @@ void ShowFound(std::string_view line) {
 }  // namespace
 
 void FollowAutotest(LedStates& leds) {
-    SetForeground(15);
+    SetForeground(White);
     GrowPanelBox(30);
-    WriteAt(2, 25, 0, 15, kFollowHelp);
-    WriteAt(26, 3, 15, 0, kFollowTitle);
+    WriteAt(2, 25, Black, LightGrey, kFollowHelp);
+    WriteAt(26, 3, White, Black, kFollowTitle);
     std::uint8_t key = ' ';
     do {
         DrawFollowFrames();
@@ -204,7 +209,7 @@ void FollowAutotest(LedStates& leds) {
 void FindAutotestFault(LedStates& leds) {
     DrawSearchScreen();
     SetAllLeds(leds, LedState::Off);
-    SetForeground(15);
+    SetForeground(White);
     DrawLedPanel(kSearchPanel);
     DrawPanelLayout(kSearchFrames, kSearchTexts);
     std::uint8_t key = ' ';
@@ -229,7 +234,7 @@ void FindAutotestFault(LedStates& leds) {
 }
 
 void RunAutotest() {
-    SetForeground(15);
+    SetForeground(White);
     SaveScreen(kWholeSlot);
     LedStates leds;
     SetAllLeds(leds, LedState::Off);

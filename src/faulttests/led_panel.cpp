@@ -1,5 +1,6 @@
 #include "faulttests/led_panel.h"
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
 
@@ -13,7 +14,11 @@ struct LedLook {
 
 // By LedState value: lit is the bright block, off the dim one, blinking the
 // bright block blinking on red.
-constexpr std::array<LedLook, 3> kLedLooks{{{12, 0}, {4, 0}, {28, 20}}};
+constexpr std::array<LedLook, 3> kLedLooks{{
+    {.fg = LightRed, .bg = Black},
+    {.fg = Red, .bg = Black},
+    {.fg = Blinking(LightRed), .bg = Red},
+}};
 
 }  // namespace
 
@@ -30,9 +35,9 @@ void DrawLed(int column, int row, LedState state) {
 int LedColumn(const LedPanel& panel, int led) { return panel.left + 6 * led - 1; }
 
 void DrawLedPanel(const LedPanel& panel) {
-    DrawFrame(panel.left, 5, panel.left + 46, 11, 15, 0);
-    WriteAt(panel.left + 1, 6, 15, 1, panel.title);
-    WriteAt(panel.left + 1, 8, 15, 0, panel.labels);
+    DrawFrame(panel.left, 5, panel.left + 46, 11, White, Black);
+    WriteAt(panel.left + 1, 6, White, Blue, panel.title);
+    WriteAt(panel.left + 1, 8, White, Black, panel.labels);
 }
 
 void DrawLeds(const LedPanel& panel, const LedStates& leds) {
@@ -41,7 +46,7 @@ void DrawLeds(const LedPanel& panel, const LedStates& leds) {
 
 void GrowPanelBox(Millis stepPause) {
     for (int j = 1; j <= 9; ++j) {
-        DrawShadowBox(40 - 4 * j, 12 - j, 40 + 4 * j, 12 + j, 15, 0, 0);
+        DrawShadowBox(40 - 4 * j, 12 - j, 40 + 4 * j, 12 + j, White, Black, Black);
         if (stepPause > 0) Pause(stepPause);
     }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "faulttests/led_panel.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/files.h"
 #include "screen/primitives.h"
@@ -32,19 +33,19 @@ constexpr std::string_view kTableHeading = "Led      Simbolo    Estado     Indic
 constexpr LedPanel kSasPanel{8, "        Sinalizacao dos Leds da PCC         ", kLedLabels};
 
 constexpr std::array<PanelFrame, 3> kSasFrames{{
-    {8, 12, 40, 19, 15, 0},   // status box
-    {57, 5, 71, 11, 15, 0},   // key legend
-    {50, 15, 71, 18, 15, 1},  // ENTER and ESC
+    {.x1 = 8, .y1 = 12, .x2 = 40, .y2 = 19, .fg = White, .bg = Black},   // status box
+    {.x1 = 57, .y1 = 5, .x2 = 71, .y2 = 11, .fg = White, .bg = Black},   // key legend
+    {.x1 = 50, .y1 = 15, .x2 = 71, .y2 = 18, .fg = White, .bg = Blue},   // ENTER and ESC
 }};
 
 constexpr std::array<PlacedText, 7> kSasTexts{{
-    {60, 6, 15, 0, "F1 : v2"},
-    {60, 7, 15, 0, "F2 : v3"},
-    {60, 8, 15, 0, "F3 : v4"},
-    {60, 9, 15, 0, "F4 : v5"},
-    {60, 10, 15, 0, "F5 : v6"},
-    {52, 16, 15, 1, "<ENTER> - Tabela"},
-    {52, 17, 15, 1, "<ESC>   - Retorna"},
+    {.x = 60, .y = 6, .fg = White, .bg = Black, .text = "F1 : v2"},
+    {.x = 60, .y = 7, .fg = White, .bg = Black, .text = "F2 : v3"},
+    {.x = 60, .y = 8, .fg = White, .bg = Black, .text = "F3 : v4"},
+    {.x = 60, .y = 9, .fg = White, .bg = Black, .text = "F4 : v5"},
+    {.x = 60, .y = 10, .fg = White, .bg = Black, .text = "F5 : v6"},
+    {.x = 52, .y = 16, .fg = White, .bg = Blue, .text = "<ENTER> - Tabela"},
+    {.x = 52, .y = 17, .fg = White, .bg = Blue, .text = "<ESC>   - Retorna"},
 }};
 
 void ReadSasTable(SasTable& table) {
@@ -55,10 +56,10 @@ void ReadSasTable(SasTable& table) {
 }
 
 void DrawSasPanel() {
-    WriteAt(2, 25, 0, 15, kSasHelp);
-    SetForeground(15);
+    WriteAt(2, 25, Black, LightGrey, kSasHelp);
+    SetForeground(White);
     GrowPanelBox(30);
-    WriteAt(29, 3, 15, 0, kSasTitle);
+    WriteAt(29, 3, White, Black, kSasTitle);
     DrawLedPanel(kSasPanel);
     DrawPanelLayout(kSasFrames, kSasTexts);
 }
@@ -66,9 +67,9 @@ void DrawSasPanel() {
 // The system runs while v3 is not lit and the processor's v7 still shows life.
 void WriteOperationLine(const LedStates& leds) {
     if (leds[2] != LedState::Lit && leds[6] != LedState::Off)
-        WriteAt(9, 13, 15, 2, kInOperation);
+        WriteAt(9, 13, White, Green, kInOperation);
     else
-        WriteAt(9, 13, 31, 4, kOutOfOperation);
+        WriteAt(9, 13, Blinking(White), Red, kOutOfOperation);
 }
 
 void ApplySasKey(LedStates& leds, std::uint8_t scan) {
@@ -80,7 +81,7 @@ void ApplySasKey(LedStates& leds, std::uint8_t scan) {
 
 void ShowSasTable(const SasTable& table) {
     SaveScreen(kSasTableSlot);
-    DrawFrame(9, 8, 72, 18, 15, 1);
+    DrawFrame(9, 8, 72, 18, White, Blue);
     SetWindow(12, 9, 71, 17);
     WriteText(kTableHeading);
     EndLine();
@@ -98,18 +99,18 @@ void ShowSasTable(const SasTable& table) {
 void WriteIndications(const LedStates& leds, const SasTable& table) {
     for (int i = 1; i < kLedCount; ++i) {
         if (leds[i] == LedState::Lit)
-            WriteAt(9, 13 + i, 15, 0,
+            WriteAt(9, 13 + i, White, Black,
                     LineColumns(table[static_cast<std::size_t>(i - 1)], kIndicationColumn, kIndicationLength));
         else
-            WriteAt(9, 13 + i, 15, 0, Spaces(30));
+            WriteAt(9, 13 + i, White, Black, Spaces(30));
     }
 }
 
 }  // namespace
 
 void RunSasTest() {
-    SetForeground(15);
-    SetBackground(0);
+    SetForeground(White);
+    SetBackground(Black);
     LedStates leds;
     SetAllLeds(leds, LedState::Off);
     leds[6] = LedState::Blinking;
@@ -126,7 +127,7 @@ void RunSasTest() {
         if (key == kKeyEsc) running = false;
         if (key == kKeyEnter) ShowSasTable(table);
         WriteIndications(leds, table);
-        SetForeground(15);
+        SetForeground(White);
     }
 }
 

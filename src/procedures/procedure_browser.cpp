@@ -9,6 +9,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "procedures/procedure_sheet.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/menu.h"
 #include "screen/pick_list.h"
@@ -64,28 +65,29 @@ struct Browser {
     std::uint8_t lastKey = kKeyEnter;
 };
 
-void WriteStatus(std::string_view text) { WriteAt(2, 25, 0, 15, text); }
-void ClearStatus() { WriteAt(2, 25, 0, 0, Spaces(77)); }
+void WriteStatus(std::string_view text) { WriteAt(2, 25, Black, LightGrey, text); }
+void ClearStatus() { WriteAt(2, 25, Black, Black, Spaces(77)); }
 
 void WhiteOnBlack() {
-    SetForeground(15);
-    SetBackground(0);
+    SetForeground(White);
+    SetBackground(Black);
 }
 
 // Draws the box, sets the window inside it, writes the prompt and reads one
 // line echoed in black on light grey, keeping its first `length` characters.
 std::string AskInBox(const InputBox& box, std::size_t length) {
-    DrawShadowBox(box.x1, box.y1, box.x2, box.y2, 0, 15, 0);
+    DrawShadowBox(box.x1, box.y1, box.x2, box.y2, Black, LightGrey, Black);
     SetWindow(box.x1 + 1, box.y1 + 1, box.x2 - 1, box.y2 - 1);
-    WriteColored(1, 7, box.prompt);
+    WriteColored(Blue, LightGrey, box.prompt);
     EndLine();
-    std::string typed = ReadLineColored(0, 7, length);
+    std::string typed = ReadLineColored(Black, LightGrey, length);
     WhiteOnBlack();
     return typed;
 }
 
 int RunBrowserPickList(const TextList& entries, int x, int y) {
-    return RunPickList(entries, entries.Count(), x, y, 0, 15, 0, 0, false);
+    // White as the background shows light grey; the bar shows it as its text.
+    return RunPickList(entries, entries.Count(), x, y, Black, White, Black, Black, false);
 }
 
 // The distinct groups in the order of their first record in code order, and
@@ -186,7 +188,7 @@ void SearchByCode(Browser& b) {
         std::uint8_t key = 0;
         ShowProcedureSheet(b.working, key);
     }
-    SetForeground(15);
+    SetForeground(White);
     SetWindow(1, 1, 80, 25);
     RestoreScreen(kActionSlot);
 }

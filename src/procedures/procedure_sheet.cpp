@@ -3,6 +3,7 @@
 #include <string>
 
 #include "procedures/reference_tables.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
 
@@ -33,9 +34,9 @@ constexpr std::array<CellRow, 3> kCodeCell{
 // lower separator).
 constexpr int kStepsLeft = 8, kStepsTop = 12, kStepsRight = 70, kStepsBottom = 19;
 
-constexpr int kSheetText = 15;
-constexpr int kSheetBackground = 1;
-constexpr int kGroupColour = 11;
+constexpr Colour kSheetText = White;
+constexpr Colour kSheetBackground = Blue;
+constexpr Colour kGroupColour = LightCyan;
 constexpr std::string_view kNotesLead = "Obs.: ";
 
 struct Marker {
@@ -48,8 +49,8 @@ constexpr int kMarkerColumn = 58;
 
 // The box with its separators and code cell, white on the background, which
 // stays in force.
-void DrawSheetForm(int background) {
-    DrawShadowBox(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kSheetText, background, 0);
+void DrawSheetForm(Colour background) {
+    DrawShadowBox(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kSheetText, background, Black);
     const int inner = kBoxRight - kBoxLeft - 1;
     for (int row : kSeparatorRows) {
         MoveCursor(kBoxLeft, row);
@@ -64,8 +65,8 @@ void DrawSheetForm(int background) {
 
 void ShowHelpOverlay() {
     SaveScreen(kOverlaySlot);
-    DrawSheetForm(0);
-    for (const SheetLabel& label : kSheetLabels) WriteAt(label.x, label.y, 15, 0, label.text);
+    DrawSheetForm(Black);
+    for (const SheetLabel& label : kSheetLabels) WriteAt(label.x, label.y, White, Black, label.text);
     GetKey();
     RestoreScreen(kOverlaySlot);
 }
@@ -74,8 +75,8 @@ void ShowReferencePanels(const ProcedureRecord& record) {
     SaveScreen(kOverlaySlot);
     ShowReferenceTable(CodeNumber(record.Code));
     SetWindow(1, 1, 80, 25);
-    SetForeground(15);
-    SetBackground(0);
+    SetForeground(White);
+    SetBackground(Black);
     RestoreScreen(kOverlaySlot);
 }
 
@@ -125,7 +126,7 @@ void RenderSteps(std::string_view steps, const std::function<void(std::string_vi
 void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key) {
     SaveScreen(kSheetSlot);
     SetWindow(1, 1, 80, 25);
-    WriteAt(2, 25, 0, 15, kSheetStatus);
+    WriteAt(2, 25, Black, LightGrey, kSheetStatus);
     DrawSheetForm(kSheetBackground);
 
     struct FieldWrite {
@@ -133,11 +134,11 @@ void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key) {
         std::string text;
     };
     const std::array<FieldWrite, 5> fields{{
-        {8, 6, kGroupColour, UpperCase(record.Group)},
-        {8, 8, kSheetText, record.Function.str()},
-        {60, 8, kSheetText, record.Code.str()},
-        {67, 8, kSheetText, record.Level.str()},
-        {8, 10, kSheetText, record.Description.str()},
+        {.x = 8, .y = 6, .fg = kGroupColour, .text = UpperCase(record.Group)},
+        {.x = 8, .y = 8, .fg = kSheetText, .text = record.Function.str()},
+        {.x = 60, .y = 8, .fg = kSheetText, .text = record.Code.str()},
+        {.x = 67, .y = 8, .fg = kSheetText, .text = record.Level.str()},
+        {.x = 8, .y = 10, .fg = kSheetText, .text = record.Description.str()},
     }};
     for (const FieldWrite& f : fields) WriteAt(f.x, f.y, f.fg, kSheetBackground, f.text);
 

@@ -45,13 +45,13 @@ enum SheetLabelIndex {
     kLabelSteps
 };
 inline constexpr std::array<SheetLabel, 7> kSheetLabels{{
-    {"Grupo do Procedimento", 8, 6},
-    {"Funcao", 8, 8},
-    {"Codigo", 59, 8},
-    {"Nivel", 66, 8},
-    {"Descricao", 8, 10},
-    {"Observacoes", 8, 20},
-    {"Passos de programacao", 8, 12},
+    {.text = "Grupo do Procedimento", .x = 8, .y = 6},
+    {.text = "Funcao", .x = 8, .y = 8},
+    {.text = "Codigo", .x = 59, .y = 8},
+    {.text = "Nivel", .x = 66, .y = 8},
+    {.text = "Descricao", .x = 8, .y = 10},
+    {.text = "Observacoes", .x = 8, .y = 20},
+    {.text = "Passos de programacao", .x = 8, .y = 12},
 }};
 
 }  // namespace zor

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "procedures/reference_sets.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/files.h"
 #include "screen/primitives.h"
@@ -14,13 +15,6 @@
 
 namespace zor {
 namespace {
-
-// Every panel is black on light grey with a black shadow; some texts are
-// blue or light blue.
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kLightBlue = 9;
-constexpr int kLightGrey = 15;
 
 using Lines = std::span<const std::string_view>;
 
@@ -92,7 +86,7 @@ constexpr std::string_view kAddressCodes[] = {
 };
 constexpr Step kSet1[] = {
     TitledPanel{kCodesUsed, {20, 1, 55, 10}},
-    WindowText{{21, 4, 54, 9}, kBlack, kAddressCodes},
+    WindowText{.window = {21, 4, 54, 9}, .fg = Black, .lines = kAddressCodes},
     WaitAnyKey{},
 };
 
@@ -115,9 +109,9 @@ constexpr std::string_view kBaudRates[] = {
 };
 constexpr Step kSet2[] = {
     TitledPanel{kCodesUsed, {20, 1, 55, 10}},
-    WindowText{{21, 4, 54, 9}, kBlack, kPrinterCodes},
+    WindowText{.window = {21, 4, 54, 9}, .fg = Black, .lines = kPrinterCodes},
     TitledPanel{"    XX    -  Baud Rate (bps)", {47, 9, 78, 18}},
-    WindowText{{49, 12, 77, 17}, kBlack, kBaudRates},
+    WindowText{.window = {49, 12, 77, 17}, .fg = Black, .lines = kBaudRates},
     WaitAnyKey{},
 };
 
@@ -157,8 +151,8 @@ constexpr std::string_view kSystemOptions[] = {
 constexpr Step kSet3[] = {
     TitledPanel{"Opcoes do Sistema", {9, 2, 70, 22}},
     kMorePrompt,
-    WindowText{{11, 5, 69, 20}, kBlue, kOptionsHeading},
-    WindowText{{11, 7, 69, 20}, kBlack, kSystemOptions, 14},
+    WindowText{.window = {11, 5, 69, 20}, .fg = Blue, .lines = kOptionsHeading},
+    WindowText{.window = {11, 7, 69, 20}, .fg = Black, .lines = kSystemOptions, .firstPart = 14},
     kMorePrompt,
     WaitAnyKey{},
 };
@@ -176,7 +170,7 @@ constexpr std::string_view kServiceClasses[] = {
 };
 constexpr Step kSet4[] = {
     TitledPanel{"Classes de Servico", {10, 1, 50, 12}},
-    WindowText{{11, 4, 49, 11}, kBlack, kServiceClasses},
+    WindowText{.window = {11, 4, 49, 11}, .fg = Black, .lines = kServiceClasses},
     WaitAnyKey{},
 };
 
@@ -219,9 +213,9 @@ constexpr std::string_view kTimeLimits[] = {
 constexpr Step kSet5[] = {
     kContinuePrompt,
     TitledPanel{kCodesUsed, {1, 1, 27, 11}},
-    WindowText{{2, 4, 26, 10}, kBlack, kTimeLimitCodes},
+    WindowText{.window = {2, 4, 26, 10}, .fg = Black, .lines = kTimeLimitCodes},
     TitledPanel{"Limites de Tempo", {31, 1, 75, 19}},
-    WindowText{{33, 4, 74, 18}, kBlack, kTimeLimits, 15},
+    WindowText{.window = {33, 4, 74, 18}, .fg = Black, .lines = kTimeLimits, .firstPart = 15},
     WaitAnyKey{},
 };
 
@@ -237,7 +231,7 @@ constexpr std::string_view kPostDialling[] = {
     "       o numero de acesso a rota)",
 };
 constexpr Step kSet6[] = {
-    TextPanel{44, 6, kPostDialling},
+    TextPanel{.x = 44, .y = 6, .lines = kPostDialling},
     WaitEnter{},
 };
 
@@ -253,7 +247,7 @@ constexpr std::string_view kExecutiveTrunks[] = {
     " associa uma linha no servico noturno.",
 };
 constexpr Step kSet7[] = {
-    TextPanel{25, 6, kExecutiveTrunks},
+    TextPanel{.x = 25, .y = 6, .lines = kExecutiveTrunks},
     WaitEnter{},
 };
 
@@ -276,12 +270,12 @@ constexpr std::string_view kTrafficClass[] = {
 };
 constexpr Step kSet8[] = {
     TitledPanel{kCodesUsed, {1, 1, 37, 10}},
-    WindowText{{2, 4, 36, 9}, kBlack, kDigitLengths},
+    WindowText{.window = {2, 4, 36, 9}, .fg = Black, .lines = kDigitLengths},
     WaitAnyKey{},
 };
 constexpr Step kSet9[] = {
     TitledPanel{kCodesUsed, {1, 1, 37, 10}},
-    WindowText{{2, 4, 36, 9}, kBlack, kTrafficClass},
+    WindowText{.window = {2, 4, 36, 9}, .fg = Black, .lines = kTrafficClass},
     WaitAnyKey{},
 };
 
@@ -352,22 +346,22 @@ constexpr std::string_view kParameterU[] = {
 };
 constexpr Step kSet10[] = {
     TitledPanel{kCodesUsed, {1, 1, 37, 9}},
-    WindowText{{2, 4, 36, 8}, kBlack, kRouteCodes},
+    WindowText{.window = {2, 4, 36, 8}, .fg = Black, .lines = kRouteCodes},
     WaitAnyKey{},
     TitledPanel{"Parametro XX", {15, 3, 70, 20}},
-    WindowText{{16, 6, 69, 19}, kBlack, kParameterXX},
+    WindowText{.window = {16, 6, 69, 19}, .fg = Black, .lines = kParameterXX},
     WaitAnyKey{},
     TitledPanel{"Parametro Y", {45, 1, 65, 9}},
-    WindowText{{46, 4, 64, 8}, kBlack, kParameterY},
+    WindowText{.window = {46, 4, 64, 8}, .fg = Black, .lines = kParameterY},
     WaitAnyKey{},
     TitledPanel{"Parametro Z", {1, 7, 35, 19}},
-    WindowText{{2, 10, 34, 18}, kBlack, kParameterZ},
+    WindowText{.window = {2, 10, 34, 18}, .fg = Black, .lines = kParameterZ},
     WaitAnyKey{},
     TitledPanel{"Parametro W", {21, 4, 64, 14}},
-    WindowText{{22, 7, 63, 13}, kBlack, kParameterW},
+    WindowText{.window = {22, 7, 63, 13}, .fg = Black, .lines = kParameterW},
     WaitAnyKey{},
     TitledPanel{"Parametro U", {35, 7, 72, 21}},
-    WindowText{{36, 10, 71, 20}, kBlack, kParameterU},
+    WindowText{.window = {36, 10, 71, 20}, .fg = Black, .lines = kParameterU},
     WaitAnyKey{},
 };
 
@@ -383,7 +377,7 @@ constexpr std::string_view kTrunkCodes[] = {
 };
 constexpr Step kSet11[] = {
     TitledPanel{kCodesUsed, {1, 1, 33, 11}},
-    WindowText{{2, 4, 32, 10}, kBlack, kTrunkCodes},
+    WindowText{.window = {2, 4, 32, 10}, .fg = Black, .lines = kTrunkCodes},
     WaitAnyKey{},
 };
 
@@ -392,32 +386,32 @@ constexpr Step kSet11[] = {
 constexpr Step kSet12[] = {
     kContinuePrompt,
     TitledPanel{"Lista Geral dos Alarmes do ZOR 4870", {10, 3, 70, 20}},
-    WindowText{{11, 7, 69, 19}, kBlue, {}},
+    WindowText{.window = {11, 7, 69, 19}, .fg = Blue, .lines = {}},
     AlarmList{},
     WaitEnter{},
 };
 
 // Set 13: service conditions and the abbreviations they use.
 constexpr PlacedText kServiceConditions[] = {
-    {6, 5, kBlue, kLightGrey, "     Condicao de Servico"},
-    {6, 7, kLightBlue, kLightGrey, "Y          Descricao"},
-    {6, 9, kBlack, kLightGrey, "0  INS  NABL   LIVRE    NBBLI"},
-    {6, 10, kBlack, kLightGrey, "1  INS  NABL  OCUPADO   NBBLI"},
-    {6, 11, kBlack, kLightGrey, "2  INS   ABL   LIVRE    NBBLI"},
-    {6, 12, kBlack, kLightGrey, "3  INS   ABL  OCUPADO   NBBLI"},
-    {6, 13, kBlack, kLightGrey, "4  OUT  NABL   LIVRE    NBBLI"},
-    {6, 14, kBlack, kLightGrey, "5  OUT   ABL   LIVRE    NBBLI"},
-    {6, 15, kBlack, kLightGrey, "6  OUT   ABL   LIVRE    NBBLI"},
-    {6, 16, kBlack, kLightGrey, "7  OUT   ABL  OCUPADO   NBBLI"},
-    {6, 17, kBlack, kLightGrey, "8  NIN"},
-    {6, 18, kBlack, kLightGrey, "1X BBL"},
+    {.x = 6, .y = 5, .fg = Blue, .bg = LightGrey, .text = "     Condicao de Servico"},
+    {.x = 6, .y = 7, .fg = LightBlue, .bg = LightGrey, .text = "Y          Descricao"},
+    {.x = 6, .y = 9, .fg = Black, .bg = LightGrey, .text = "0  INS  NABL   LIVRE    NBBLI"},
+    {.x = 6, .y = 10, .fg = Black, .bg = LightGrey, .text = "1  INS  NABL  OCUPADO   NBBLI"},
+    {.x = 6, .y = 11, .fg = Black, .bg = LightGrey, .text = "2  INS   ABL   LIVRE    NBBLI"},
+    {.x = 6, .y = 12, .fg = Black, .bg = LightGrey, .text = "3  INS   ABL  OCUPADO   NBBLI"},
+    {.x = 6, .y = 13, .fg = Black, .bg = LightGrey, .text = "4  OUT  NABL   LIVRE    NBBLI"},
+    {.x = 6, .y = 14, .fg = Black, .bg = LightGrey, .text = "5  OUT   ABL   LIVRE    NBBLI"},
+    {.x = 6, .y = 15, .fg = Black, .bg = LightGrey, .text = "6  OUT   ABL   LIVRE    NBBLI"},
+    {.x = 6, .y = 16, .fg = Black, .bg = LightGrey, .text = "7  OUT   ABL  OCUPADO   NBBLI"},
+    {.x = 6, .y = 17, .fg = Black, .bg = LightGrey, .text = "8  NIN"},
+    {.x = 6, .y = 18, .fg = Black, .bg = LightGrey, .text = "1X BBL"},
 };
 constexpr PlacedText kConditionAbbreviations[] = {
-    {42, 5, kBlack, kLightGrey, "INS : Em Servico"},
-    {42, 6, kBlack, kLightGrey, "OUT : Fora de Servico"},
-    {42, 7, kBlack, kLightGrey, "ABL : Automaticamente Bloqueado"},
-    {42, 8, kBlack, kLightGrey, "NIN : Nao Instalado"},
-    {42, 9, kBlack, kLightGrey, "BBL : Bloqueado p/ Tras"},
+    {.x = 42, .y = 5, .fg = Black, .bg = LightGrey, .text = "INS : Em Servico"},
+    {.x = 42, .y = 6, .fg = Black, .bg = LightGrey, .text = "OUT : Fora de Servico"},
+    {.x = 42, .y = 7, .fg = Black, .bg = LightGrey, .text = "ABL : Automaticamente Bloqueado"},
+    {.x = 42, .y = 8, .fg = Black, .bg = LightGrey, .text = "NIN : Nao Instalado"},
+    {.x = 42, .y = 9, .fg = Black, .bg = LightGrey, .text = "BBL : Bloqueado p/ Tras"},
 };
 constexpr Step kSet13[] = {
     TextBox{{5, 4, 35, 19}, kServiceConditions},
@@ -434,10 +428,11 @@ constexpr std::string_view kAlarmFile = "arquivo2.dat";
 // this value, that is after the twelfth line; it comes once.
 constexpr int kAlarmPauseAt = 13;
 
-// The drawing and waiting of each kind of step.
+// The drawing and waiting of each kind of step. Every panel is black on light
+// grey with a black shadow; some texts are blue or light blue.
 void Run(const StatusLine& status) {
     SetWindow(1, 1, 80, 25);
-    WriteAt(2, 25, kBlack, kLightGrey, status.text);
+    WriteAt(2, 25, Black, LightGrey, status.text);
 }
 
 void Run(const TitledPanel& panel) {
@@ -445,13 +440,13 @@ void Run(const TitledPanel& panel) {
     TextBlock title;
     title[1] = std::string(panel.title);
     const Rect& b = panel.box;
-    DrawTitledPanel(title, b.x1, b.y1, b.x2, b.y2, kBlack, kLightGrey, kBlack, kBlack);
+    DrawTitledPanel(title, b.x1, b.y1, b.x2, b.y2, Black, LightGrey, Black, Black);
 }
 
 void Run(const WindowText& text) {
     SetWindow(text.window.x1, text.window.y1, text.window.x2, text.window.y2);
     SetForeground(text.fg);
-    SetBackground(kLightGrey);
+    SetBackground(LightGrey);
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
         if (i > 0) {
             if (static_cast<int>(i) == text.firstPart) WaitForKey(kKeyEnter);
@@ -466,12 +461,12 @@ void Run(const TextPanel& panel) {
     for (std::size_t i = 0; i < panel.lines.size(); ++i)
         block[static_cast<int>(i) + 1] = std::string(panel.lines[i]);
     const int count = static_cast<int>(panel.lines.size());
-    ShowTextPanel(block, count, panel.x, panel.y, kBlack, kLightGrey, kBlack, false);
+    ShowTextPanel(block, count, panel.x, panel.y, Black, LightGrey, Black, false);
 }
 
 void Run(const TextBox& box) {
     const Rect& b = box.box;
-    DrawShadowBox(b.x1, b.y1, b.x2, b.y2, kBlack, kLightGrey, kBlack);
+    DrawShadowBox(b.x1, b.y1, b.x2, b.y2, Black, LightGrey, Black);
     WritePlacedTexts(box.texts);
 }
 

@@ -4,6 +4,7 @@
 
 #include "reference/reference_menu.h"
 #include "reference/reference_screens.h"
+#include "screen/colours.h"
 
 namespace zor {
 namespace {
@@ -28,7 +29,7 @@ constexpr TextWindow kText{7, 5, 75, 19};
 // followed by 2 line ends leaves an empty row under it.
 constexpr ScreenLine kPrefixBlocking[] = {
     {"", 1},
-    {"    Bloqueio do Prefixo 900", 2, 7, 0},
+    {.text = "    Bloqueio do Prefixo 900", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"    Para bloquear o prefixo 900 para os ramais com classe 4, por"},
     {"exemplo, deve-se seguir os seguintes passos:", 2},
     {"    - Bloquear os troncos : 7002*<enderecos de hardware>#"},
@@ -42,7 +43,8 @@ constexpr ScreenLine kPrefixBlocking[] = {
 
 constexpr ScreenLine kCableHeading[] = {
     {"", 1},
-    {"         Configuracao dos Cabos para Bilhetagem e Tarifacao ", 2, 7, 0},
+    {.text = "         Configuracao dos Cabos para Bilhetagem e Tarifacao ",
+     .lineEnds = 2, .fg = LightGrey, .bg = Black},
 };
 
 // The billing cable fills its 15-row window to the last row, which gets no
@@ -85,7 +87,7 @@ constexpr ScreenLine kChargingCable[] = {
 // scrolls it once; the last line then has none.
 constexpr ScreenLine kCircuitDeactivation[] = {
     {"", 1},
-    {"    Desativacao de Circuitos", 2, 7, 0},
+    {.text = "    Desativacao de Circuitos", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"    Para bloquear circuitos, ou seja, para passar da  condicao"},
     {"\"instalado\" para \"bloqueado\", deve-se utilizar o procedimento:"},
     {"    7002 * <endereco de hardware na forma SPPC> #", 2},
@@ -101,7 +103,7 @@ constexpr ScreenLine kCircuitDeactivation[] = {
 
 constexpr ScreenLine kAttendants[] = {
     {"", 1},
-    {"    Ramais Atendedores", 2, 7, 0},
+    {.text = "    Ramais Atendedores", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"    Existem dois ramais atendedores que podem ser progra-"},
     {"mados no sistema: O ramal atendedor diurno e o ramal aten-"},
     {"dedor noturno. A designacao destes e' feita atraves dos "},
@@ -116,7 +118,7 @@ constexpr ScreenLine kAttendants[] = {
 
 constexpr ScreenLine kFaxLine[] = {
     {"", 1},
-    {"    Conexao direta com fax", 2, 7, 0},
+    {.text = "    Conexao direta com fax", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"    Para designar uma linha exclusiva para o fax deve-se criar"},
     {"um tronco executivo. Deste modo, todas as ligacoes que entrarem"},
     {"por essa linha serao desviadas para um ramal especifico. O pro-"},
@@ -129,7 +131,7 @@ constexpr ScreenLine kFaxLine[] = {
 
 constexpr ScreenLine kRemoteMaintenance[] = {
     {"", 1},
-    {"    Manutencao Remota", 2, 7, 0},
+    {.text = "    Manutencao Remota", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"    Pode-se fazer programacao de OM remotamente atraves de um"},
     {"telefone multifrequencial."},
     {"    Para isso deve-se seguir os seguintes passos:"},
@@ -141,7 +143,7 @@ constexpr ScreenLine kRemoteMaintenance[] = {
 
 constexpr ScreenLine kGroupNightService[] = {
     {"", 1},
-    {"    Servico Noturno em Grupo", 2, 7, 0},
+    {.text = "    Servico Noturno em Grupo", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"   O servico atendedor noturno pode ser feito em grupo, bastando"},
     {"para isso ativar a opcao do sistema numero 9."},
     {"   Deve-se seguir os seguintes passos de programacao:"},
@@ -149,17 +151,21 @@ constexpr ScreenLine kGroupNightService[] = {
     {"   - Habilitar a opcao do sistema: OM 3010 * 09 * 1 #"},
 };
 
-constexpr TextSection kPrefixBlockingScreen[] = {{{7, 5, 75, 20}, kPrefixBlocking, true}};
-constexpr TextSection kCablesScreen[] = {
-    {{7, 3, 75, 20}, kCableHeading, false},
-    {{7, 6, 75, 20}, kBillingCable, true},
-    {{}, kChargingCable, true},
+constexpr TextSection kPrefixBlockingScreen[] = {
+    {.window = {7, 5, 75, 20}, .lines = kPrefixBlocking, .endsPage = true},
 };
-constexpr TextSection kCircuitDeactivationScreen[] = {{kText, kCircuitDeactivation, true}};
-constexpr TextSection kAttendantsScreen[] = {{kText, kAttendants, true}};
-constexpr TextSection kFaxLineScreen[] = {{kText, kFaxLine, true}};
-constexpr TextSection kRemoteMaintenanceScreen[] = {{kText, kRemoteMaintenance, true}};
-constexpr TextSection kGroupNightServiceScreen[] = {{kText, kGroupNightService, true}};
+constexpr TextSection kCablesScreen[] = {
+    {.window = {7, 3, 75, 20}, .lines = kCableHeading, .endsPage = false},
+    {.window = {7, 6, 75, 20}, .lines = kBillingCable, .endsPage = true},
+    {.window = {}, .lines = kChargingCable, .endsPage = true},
+};
+constexpr TextSection kCircuitDeactivationScreen[] = {
+    {.window = kText, .lines = kCircuitDeactivation, .endsPage = true},
+};
+constexpr TextSection kAttendantsScreen[] = {{.window = kText, .lines = kAttendants, .endsPage = true}};
+constexpr TextSection kFaxLineScreen[] = {{.window = kText, .lines = kFaxLine, .endsPage = true}};
+constexpr TextSection kRemoteMaintenanceScreen[] = {{.window = kText, .lines = kRemoteMaintenance, .endsPage = true}};
+constexpr TextSection kGroupNightServiceScreen[] = {{.window = kText, .lines = kGroupNightService, .endsPage = true}};
 
 constexpr TextScreen kScreens[] = {
     kPrefixBlockingScreen, kCablesScreen,  kCircuitDeactivationScreen,    kAttendantsScreen,
@@ -169,8 +175,12 @@ constexpr TextScreen kScreens[] = {
 }  // namespace
 
 void RunAdditionalInfoMenu() {
-    RunReferenceMenu({kMenu, "Informacoes Adicionais", 13, 21,
-                      "                   Informacoes Adicionais e Exemplos", kScreens});
+    RunReferenceMenu({.entries = kMenu,
+                      .title = "Informacoes Adicionais",
+                      .top = 13,
+                      .panelBottom = 21,
+                      .heading = "                   Informacoes Adicionais e Exemplos",
+                      .screens = kScreens});
 }
 
 }  // namespace zor

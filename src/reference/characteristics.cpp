@@ -4,6 +4,7 @@
 
 #include "reference/reference_menu.h"
 #include "reference/reference_screens.h"
+#include "screen/colours.h"
 
 namespace zor {
 namespace {
@@ -25,7 +26,7 @@ constexpr TextWindow kWide{5, 5, 75, 19};
 
 constexpr ScreenLine kFacilities[] = {
     {"", 2},
-    {"Limites das Tabelas de Facilidades", 3, 7, 0},
+    {.text = "Limites das Tabelas de Facilidades", .lineEnds = 3, .fg = LightGrey, .bg = Black},
     {"Numero de Grupos Chefe-Secretaria        :  10"},
     {"Numero de Memorias de Cadeado Eletronico :  36"},
     {"Numero de Memorias de Hotline            :  40"},
@@ -35,7 +36,7 @@ constexpr ScreenLine kFacilities[] = {
 
 constexpr ScreenLine kPresetExtensions[] = {
     {"", 2},
-    {"Ramais Pre-Determinados (Default)", 3, 7, 0},
+    {.text = "Ramais Pre-Determinados (Default)", .lineEnds = 3, .fg = LightGrey, .bg = Black},
     {"Ramal Atendedor Noturno      : 20"},
     {"Ramal Atendedor Diurno       : 23"},
     {"Ramal de Auxilio a Operadora : 20"},
@@ -48,8 +49,8 @@ constexpr ScreenLine kPresetExtensions[] = {
 // second page comes in by scrolling the first out.
 constexpr ScreenLine kRouteHeader[] = {
     {"", 2},
-    {"Parametros das Rotas (Default)", 2, 7, 0},
-    {"Caracteristica                    0      77     78     79     80", 1, 7, 0},
+    {.text = "Parametros das Rotas (Default)", .lineEnds = 2, .fg = LightGrey, .bg = Black},
+    {.text = "Caracteristica                    0      77     78     79     80", .fg = LightGrey, .bg = Black},
 };
 
 constexpr ScreenLine kRoutesFirstPage[] = {
@@ -75,7 +76,7 @@ constexpr ScreenLine kRoutesSecondPage[] = {
 
 constexpr ScreenLine kRouteAssignment[] = {
     {"", 2},
-    {"Designacao de Rotas", 2, 7, 0},
+    {.text = "Designacao de Rotas", .lineEnds = 2, .fg = LightGrey, .bg = Black},
     {"      A designacao de rotas corresponde a uma associacao de linhas"},
     {"a um feixe de rotas.  Na configuracao default (inicial) temos, por"},
     {"exemplo, todas as linhas contidas na rota 0."},
@@ -91,7 +92,7 @@ constexpr ScreenLine kRouteAssignment[] = {
 
 constexpr ScreenLine kTelephoneOm[] = {
     {"", 2},
-    {"     OM por telefone", 3, 7, 0},
+    {.text = "     OM por telefone", .lineEnds = 3, .fg = LightGrey, .bg = Black},
     {"     A programacao de OM por telefone pode ser realizada por qualquer"},
     {" ramal do tipo multifrequencial (MF)."},
     {"     Para fazer um OM por telefone deve-se seguir os seguintes passos:"},
@@ -106,7 +107,7 @@ constexpr ScreenLine kTelephoneOm[] = {
 
 constexpr ScreenLine kAcronyms[] = {
     {"", 2},
-    {"    Siglas utilizadas no Sistema :", 3, 7, 0},
+    {.text = "    Siglas utilizadas no Sistema :", .lineEnds = 3, .fg = LightGrey, .bg = Black},
     {"    PBS - Placa de Controle Central e Alimentacao"},
     {"    PTR - Placa de circuitos telefonicos (2 troncos e 4 ramais)"},
     {"    PR6 - Placa de circuitos telefonicos (6 ramais)"},
@@ -117,16 +118,16 @@ constexpr ScreenLine kAcronyms[] = {
     {"    SST - Enviador de tom 425 Hz", 2},
 };
 
-constexpr TextSection kFacilitiesScreen[] = {{kNarrow, kFacilities, true}};
-constexpr TextSection kPresetExtensionsScreen[] = {{kNarrow, kPresetExtensions, true}};
+constexpr TextSection kFacilitiesScreen[] = {{.window = kNarrow, .lines = kFacilities, .endsPage = true}};
+constexpr TextSection kPresetExtensionsScreen[] = {{.window = kNarrow, .lines = kPresetExtensions, .endsPage = true}};
 constexpr TextSection kRoutesScreen[] = {
-    {kNarrow, kRouteHeader, false},
-    {{7, 11, 75, 18}, kRoutesFirstPage, true},
-    {{}, kRoutesSecondPage, true},
+    {.window = kNarrow, .lines = kRouteHeader, .endsPage = false},
+    {.window = {7, 11, 75, 18}, .lines = kRoutesFirstPage, .endsPage = true},
+    {.window = {}, .lines = kRoutesSecondPage, .endsPage = true},
 };
-constexpr TextSection kRouteAssignmentScreen[] = {{kNarrow, kRouteAssignment, true}};
-constexpr TextSection kTelephoneOmScreen[] = {{kWide, kTelephoneOm, true}};
-constexpr TextSection kAcronymsScreen[] = {{kWide, kAcronyms, true}};
+constexpr TextSection kRouteAssignmentScreen[] = {{.window = kNarrow, .lines = kRouteAssignment, .endsPage = true}};
+constexpr TextSection kTelephoneOmScreen[] = {{.window = kWide, .lines = kTelephoneOm, .endsPage = true}};
+constexpr TextSection kAcronymsScreen[] = {{.window = kWide, .lines = kAcronyms, .endsPage = true}};
 
 constexpr TextScreen kScreens[] = {
     kFacilitiesScreen,      kPresetExtensionsScreen, kRoutesScreen,
@@ -136,8 +137,12 @@ constexpr TextScreen kScreens[] = {
 }  // namespace
 
 void RunCharacteristicsMenu() {
-    RunReferenceMenu({kMenu, "Caracteristicas do Sistema", 14, 20,
-                      "                 Caracteristicas do Sistema ZOR 4870", kScreens});
+    RunReferenceMenu({.entries = kMenu,
+                      .title = "Caracteristicas do Sistema",
+                      .top = 14,
+                      .panelBottom = 20,
+                      .heading = "                 Caracteristicas do Sistema ZOR 4870",
+                      .screens = kScreens});
 }
 
 }  // namespace zor

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
 
@@ -13,10 +14,10 @@ constexpr int kMenuLeft = 25;
 constexpr int kGrowBoxBottom = 20;
 
 void DrawPanel(const ReferenceMenu& menu) {
-    GrowBox(0);
-    if (menu.panelBottom > kGrowBoxBottom) DrawShadowBox(4, 2, 76, menu.panelBottom, 15, 0, 0);
+    GrowBox(Black);
+    if (menu.panelBottom > kGrowBoxBottom) DrawShadowBox(4, 2, 76, menu.panelBottom, White, Black, Black);
     SetWindow(5, 3, 75, menu.panelBottom - 1);
-    WriteLineColored(11, 0, menu.heading);
+    WriteLineColored(LightCyan, Black, menu.heading);
     WriteEnterPrompt();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "screen/colours.h"
 #include "screen/pointer.h"
 #include "screen/primitives.h"
 
@@ -152,14 +153,15 @@ int RunMenu(MenuItems items, MenuHelp help, MenuHotkeys hotkeys, int entryCount,
         }
     } while (lastKey != kKeyEnter && !finished);
 
-    WriteAt(1, 25, 0, 0, Spaces(79));
+    WriteAt(1, 25, Black, Black, Spaces(79));
     if (cancelled) return 0;
     if (matched != 0) return matched;
     return selected;
 }
 
 int RunStandardMenu(const MenuArrays& menu, int entryCount, int x, int y) {
-    return RunMenu(menu.items, menu.help, menu.hotkeys, entryCount, x, y, 0, 15, 0, 9, true);
+    // White as the background shows light grey; the bar shows it as its text.
+    return RunMenu(menu.items, menu.help, menu.hotkeys, entryCount, x, y, Black, White, Black, LightBlue, true);
 }
 
 void ScreenSaver() {
@@ -172,7 +174,7 @@ void ScreenSaver() {
     do {
         for (std::size_t r = 0; r < rows.size(); ++r) {
             rows[r] = rows[r].substr(1) + rows[r][0];
-            WriteAt(1, static_cast<int>(r) + 9, 9, 0, rows[r]);
+            WriteAt(1, static_cast<int>(r) + 9, LightBlue, Black, rows[r]);
         }
         Pause(50);
     } while (!KeyWaiting());

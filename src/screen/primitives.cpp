@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/errors.h"
 
@@ -24,8 +25,8 @@ void BlankRunAt(int x, int y, int n) {
 }  // namespace
 
 void ResetColours() {
-    SetForeground(15);
-    SetBackground(0);
+    SetForeground(White);
+    SetBackground(Black);
 }
 
 void WriteAt(int x, int y, int fg, int bg, std::string_view text) {
@@ -68,7 +69,7 @@ void WaitForKey(std::uint8_t ch) {
 void WriteStatusLine(std::string_view text) {
     std::string line(text);
     if (line.size() < 78) line += Spaces(78 - static_cast<int>(line.size()));
-    WriteAt(2, 25, 0, 15, line);
+    WriteAt(2, 25, Black, LightGrey, line);
 }
 
 std::string RepeatChar(char ch, int n) {
@@ -119,7 +120,7 @@ void DrawShadowBox(int x1, int y1, int x2, int y2, int fg, int bg, int shadow) {
 
 void GrowBox(int bg) {
     for (int i = 1; i <= 9; ++i) {
-        DrawShadowBox(40 - 4 * i, 11 - i, 40 + 4 * i, 11 + i, 15, bg, 0);
+        DrawShadowBox(40 - 4 * i, 11 - i, 40 + 4 * i, 11 + i, White, bg, Black);
         Pause(30);
     }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "reference/screen_text.h"
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
 
@@ -35,23 +36,30 @@ constexpr std::string_view kCreditLine = "KTL - Departamento de Suporte ao Clien
 
 // Written in this order into the window (5, 3, 75, 19).
 constexpr PlacedText kTexts[] = {
-    {5, 11, 15, 1, "ZOR HELP - Manual de Operacao e Manutencao do Sistema ZOR 4870"},
-    {22, 2, 15, 1, "VORTANE TELECOMUNICACOES S.A."},
-    {26, 14, 7, 1, "ZOR HELP v3.0 - 08/94"},
-    {16, 16, 15, 1, kCreditLine},
+    {.x = 5, .y = 11, .fg = White, .bg = Blue,
+     .text = "ZOR HELP - Manual de Operacao e Manutencao do Sistema ZOR 4870"},
+    {.x = 22, .y = 2, .fg = White, .bg = Blue, .text = "VORTANE TELECOMUNICACOES S.A."},
+    {.x = 26, .y = 14, .fg = LightGrey, .bg = Blue, .text = "ZOR HELP v3.0 - 08/94"},
+    {.x = 16, .y = 16, .fg = White, .bg = Blue, .text = kCreditLine},
 };
 
 // Typed one character at a time; the blanks at the ends are typed too.
 constexpr ScreenLine kDescription[] = {
-    {"         O software ZOR HELP v3.0 e' um manual interativo do sis- ", 1, 7, 1},
-    {"     tema ZOR 4870. O software contem a descricao dos procedimen-  ", 1, 7, 1},
-    {"     tos de Operacao e Manutencao, os codigos de facilidades dis-  ", 1, 7, 1},
-    {"     cadas por telefone, um modulo de simulacao dos testes de fa-  ", 1, 7, 1},
-    {"     lhas do sistema  e um modulo  de identificacao de  circuitos  ", 1, 7, 1},
-    {"     telefonicos.", 1, 7, 1},
-    {"         O ZOR HELP v3.0 contem todas as informacoes relativas ao   ", 1, 7, 1},
-    {"     ZOR 4870 permitindo uma simples consulta a todos os procedi-   ", 1, 7, 1},
-    {"     mentos e facilidades do sistema.", 1, 7, 1},
+    {.text = "         O software ZOR HELP v3.0 e' um manual interativo do sis- ", .fg = LightGrey, .bg = Blue},
+    {.text = "     tema ZOR 4870. O software contem a descricao dos procedimen-  ",
+     .fg = LightGrey, .bg = Blue},
+    {.text = "     tos de Operacao e Manutencao, os codigos de facilidades dis-  ",
+     .fg = LightGrey, .bg = Blue},
+    {.text = "     cadas por telefone, um modulo de simulacao dos testes de fa-  ",
+     .fg = LightGrey, .bg = Blue},
+    {.text = "     lhas do sistema  e um modulo  de identificacao de  circuitos  ",
+     .fg = LightGrey, .bg = Blue},
+    {.text = "     telefonicos.", .fg = LightGrey, .bg = Blue},
+    {.text = "         O ZOR HELP v3.0 contem todas as informacoes relativas ao   ",
+     .fg = LightGrey, .bg = Blue},
+    {.text = "     ZOR 4870 permitindo uma simples consulta a todos os procedi-   ",
+     .fg = LightGrey, .bg = Blue},
+    {.text = "     mentos e facilidades do sistema.", .fg = LightGrey, .bg = Blue},
 };
 
 constexpr Millis kSlideStep = 5;
@@ -73,7 +81,7 @@ std::string BannerSlice(int j, int r) {
 void SlideBannerIn() {
     for (int j = 1; j <= static_cast<int>(kBannerGlyphs.size()); ++j) {
         for (int c = 65; c >= kSliceWidth * j; --c) {
-            for (int r = 1; r <= kBannerRows; ++r) WriteAt(c + 1, r + 3, 9, 1, BannerSlice(j, r));
+            for (int r = 1; r <= kBannerRows; ++r) WriteAt(c + 1, r + 3, LightBlue, Blue, BannerSlice(j, r));
             Pause(kSlideStep);
         }
     }
@@ -91,7 +99,7 @@ void EndLinesPaced(int count) {
 void ShowAboutScreen() {
     SaveScreen(kSlot);
     WriteStatusLine(" Pressione algo para continuar.");
-    GrowBox(1);
+    GrowBox(Blue);
     SetWindow(5, 3, 75, 19);
     SlideBannerIn();
     WritePlacedTexts(kTexts);
@@ -100,7 +108,7 @@ void ShowAboutScreen() {
 
     // The banner scrolls away and the texts rise; then the lower rows empty.
     SetWindow(5, 6, 75, 19);
-    SetBackground(1);
+    SetBackground(Blue);
     EndLinesPaced(20);
     SetWindow(5, 8, 75, 19);
     MoveCursor(5, 12);
@@ -109,9 +117,9 @@ void ShowAboutScreen() {
     WriteScreenLines(kDescription, kTypingStep);
     for (int i = 0; i < 2; ++i) {
         Pause(kClosingStep);
-        WriteLineColored(7, 1, "");
+        WriteLineColored(LightGrey, Blue, "");
     }
-    WriteAt(16, 11, 15, 1, kCreditLine);
+    WriteAt(16, 11, White, Blue, kCreditLine);
     GetKey();
 
     SetWindow(1, 1, 80, 25);

@@ -1,21 +1,17 @@
 #include "shell/main_menu.h"
 
 #include <array>
-#include <new>
 
 #include "facilities/facilities_browser.h"
 #include "faulttests/autotest.h"
 #include "faulttests/sas_test.h"
 #include "procedures/procedure_browser.h"
-#include "procedures/procedure_file.h"
-#include "procedures/procedure_record.h"
 #include "reference/reference_screens.h"
+#include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/errors.h"
 #include "screen/menu.h"
 #include "screen/primitives.h"
 #include "shell/about_screen.h"
-#include "shell/title_screen.h"
 
 namespace zor {
 namespace {
@@ -37,12 +33,6 @@ constexpr std::array<MenuEntry, 3> kFaultTestMenu{{
     {"  Menu Principal       ", 3, "Retorna ao menu principal."},
 }};
 
-void ClosingSequence() {
-    WipeColumnsInward();
-    ClearWindow();
-    EndProgram(0);
-}
-
 }  // namespace
 
 void RunFaultTestMenu() {
@@ -60,11 +50,11 @@ void RunFaultTestMenu() {
 
 bool ConfirmExit() {
     SaveScreen(2);
-    WriteAt(2, 25, 0, 15,
+    WriteAt(2, 25, Black, LightGrey,
             " Pressione \"S\" ou <ENTER> para sair ou qualquer outra tecla para retornar.    ");
     bool confirmed = false;
-    DrawShadowBox(50, 10, 70, 12, 15, 1, 0);
-    WriteAt(52, 11, 15, 1, "Confirma (S/N) ?");
+    DrawShadowBox(50, 10, 70, 12, White, Blue, Black);
+    WriteAt(52, 11, White, Blue, "Confirma (S/N) ?");
     const std::uint8_t key = GetKey();
     if (key == 's' || key == 'S' || key == kKeyEnter) confirmed = true;
     RestoreScreen(2);
@@ -90,28 +80,6 @@ void RunMainMenu() {
             default: break;
         }
     } while (!(choice == 8 && exitConfirmed));
-}
-
-int RunProgram(std::string& report) {
-    try {
-        LoadProcedureFile("ZOR.dat");
-        WipeRowsInward();
-        ShowTitleScreen();
-        if (AskPassword()) RunMainMenu();
-        ClosingSequence();
-    } catch (const ProgramEnd& end) {
-        return end.code;
-    } catch (const RunTimeError& error) {
-        report = error.what();
-        return error.Code();
-    } catch (const BreakRequested&) {
-        report = "^C";
-        return 255;
-    } catch (const std::bad_alloc&) {
-        report = RunTimeError(kHeapOverflow, "RunProgram").what();
-        return kHeapOverflow;
-    }
-    return 0;
 }
 
 }  // namespace zor

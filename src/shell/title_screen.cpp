@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
@@ -34,7 +35,7 @@ std::string BannerRow(std::string_view pattern) {
 // The password box grows sideways from the centre column 40.
 void GrowSideways(int top, int bottom, int fg, int bg) {
     for (int i = 1; i <= 18; ++i) {
-        DrawShadowBox(40 - i, top, 40 + i, bottom, fg, bg, 0);
+        DrawShadowBox(40 - i, top, 40 + i, bottom, fg, bg, Black);
         Pause(15);
     }
 }
@@ -45,28 +46,29 @@ void ShowTitleScreen() {
     SetWindow(1, 1, 80, 25);
     ResetColours();
     const std::string ground = RepeatChar(kMediumShade, 80);
-    for (int row = 1; row <= 24; ++row) WriteAt(1, row, 9, 0, ground);
-    WriteAt(1, 1, 9, 15, kTitleBar);
-    for (int i = 0; i < 5; ++i) WriteAt(10, 17 + i, 9, 0, BannerRow(kTitleBanner[static_cast<std::size_t>(i)]));
+    for (int row = 1; row <= 24; ++row) WriteAt(1, row, LightBlue, Black, ground);
+    WriteAt(1, 1, LightBlue, LightGrey, kTitleBar);
+    for (int i = 0; i < 5; ++i)
+        WriteAt(10, 17 + i, LightBlue, Black, BannerRow(kTitleBanner[static_cast<std::size_t>(i)]));
     ResetColours();
 }
 
 bool AskPassword() {
     SaveScreen(8);
-    GrowSideways(2, 6, 15, 1);
-    WriteAt(26, 3, 15, 1, "       ZOR HELP v3.0");
-    WriteAt(26, 4, 7, 1, "  Manual do Sistema ZOR4870");
-    WriteAt(26, 5, 15, 1, "VORTANE Telecomunicacoes S.A.");
-    GrowSideways(9, 12, 0, 15);
-    WriteAt(24, 10, 9, 15, "Digite a Senha :");
+    GrowSideways(2, 6, White, Blue);
+    WriteAt(26, 3, White, Blue, "       ZOR HELP v3.0");
+    WriteAt(26, 4, LightGrey, Blue, "  Manual do Sistema ZOR4870");
+    WriteAt(26, 5, White, Blue, "VORTANE Telecomunicacoes S.A.");
+    GrowSideways(9, 12, Black, LightGrey);
+    WriteAt(24, 10, LightBlue, LightGrey, "Digite a Senha :");
     SetWindow(24, 11, 56, 11);
-    std::string typed = ReadLineColored(7, 7, 255, /*masked=*/true);
+    std::string typed = ReadLineColored(LightGrey, LightGrey, 255, /*masked=*/true);
     const bool accepted = CheckAccessPassword(typed);
     explicit_bzero(typed.data(), typed.size());
     SetWindow(1, 1, 80, 25);
     if (!accepted) {
-        DrawShadowBox(30, 11, 50, 13, 15, 4, 0);
-        WriteAt(32, 12, 31, 4, " Senha Incorreta");
+        DrawShadowBox(30, 11, 50, 13, White, Red, Black);
+        WriteAt(32, 12, Blinking(White), Red, " Senha Incorreta");
         Pause(3000);
     }
     RestoreScreen(8);

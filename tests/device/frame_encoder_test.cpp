@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
+
 namespace zor {
 namespace {
 
@@ -359,8 +361,7 @@ TEST_P(FrameEncoderTest, HandBackWithoutAnAlternateScreenLeavesTheCursorBelowThe
 // stop, and stopped first in handing it back; without them, no mouse mode
 // is touched at all.
 TEST(FrameEncoderMouse, TakingOverAsksForReportsAndHandingBackStopsThem) {
-    for (const bool mouse : {true, false}) {
-        SCOPED_TRACE(mouse);
+    testing::ForEachCase({true, false}, [](const bool mouse) {
         TerminalCapabilities caps = Xterm();
         caps.smcup = "<smcup>";
         caps.rmcup = "<rmcup>";
@@ -380,7 +381,7 @@ TEST(FrameEncoderMouse, TakingOverAsksForReportsAndHandingBackStopsThem) {
                 EXPECT_EQ(bytes.find("\x1b[?100"), std::string::npos) << bytes;
         }
         EXPECT_TRUE(back.ends_with("<rmcup>")) << back;
-    }
+    });
 }
 
 TEST(FrameEncoderNotice, TheSizeNoticeIsWrappedToTheTerminalAndTheNextFrameRedrawsAll) {

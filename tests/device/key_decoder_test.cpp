@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "device/headless.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // Every key the decoder has settled by `now`, in order.
 std::vector<KeyEvent> Drain(KeyDecoder& d, Millis now) {
@@ -97,7 +100,9 @@ TEST(KeyDecoder, KeysCarryTheirPcScanCodes) {
         {"\t", "{Tab}"},        {"\x1bOM", "{Enter}"},  {"a Z", "a Z"},          {"\x03", "{Break}"},
         {"\x1a", "\x1a"},       {std::string_view("\0x", 2), "x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.key))) << c.key;
+    ForEachCase(cases, &Case::key, [&](const Case& c) {
+        EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.key))) << c.key;
+    });
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheEscapeDelayAndNeverSwallowsASequence) {
@@ -148,8 +153,9 @@ TEST(KeyDecoder, EscapeDelayComesFromTheEnvironment) {
     EXPECT_EQ(EscapeDelayFromEnvironment("25"), 25);
     EXPECT_EQ(EscapeDelayFromEnvironment("0"), 0);
     EXPECT_EQ(EscapeDelayFromEnvironment("10000"), 10000);
-    for (const char* bad : {"10001", "-1", "abc", "25ms", " 25"})
+    ForEachCase({"10001", "-1", "abc", "25ms", " 25"}, [&](const char* bad) {
         EXPECT_EQ(EscapeDelayFromEnvironment(bad), kDefaultEscapeDelay) << bad;
+    });
 }
 
 TEST(KeyDecoder, Utf8CharactersBecomeCp437CodesAndOthersAreDropped) {
@@ -174,11 +180,11 @@ TEST(KeyDecoder, Utf8CharactersBecomeCp437CodesAndOthersAreDropped) {
         {"\xf8\x88\x80\x80\x80" "a", {'a'}}, // no such lead byte
         {"\xff\xfe" "a", {'a'}},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::bytes, [&](const Case& c) {
         std::vector<std::uint8_t> got;
         for (const KeyEvent& k : Decode(c.bytes)) got.push_back(k.ch);
         EXPECT_EQ(got, c.codes) << Show(Decode(c.bytes));
-    }
+    });
     // A character split across reads within the delay, and one left unfinished.
     KeyDecoder d;
     d.Feed("\xc3", 0);
@@ -206,7 +212,9 @@ TEST(KeyDecoder, BrokenAndUnknownSequencesAreDroppedWithoutEatingTheNextKey) {
         {longParameters + "~v", "v"},      // longer than any sequence
         {longParameters + "\x1b[B", "{Down}"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.keys))) << c.keys;
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        EXPECT_EQ(Show(Decode(c.bytes)), Show(Script(c.keys))) << c.keys;
+    });
 
     KeyDecoder d;
     d.Feed(longParameters, 0);

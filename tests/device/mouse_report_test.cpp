@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "device/key_decoder.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 std::string Show(const std::vector<KeyEvent>& keys) {
     static const char* const kActions[] = {"", "click", "up", "down"};
@@ -79,7 +82,9 @@ TEST(MouseReport, TheDecoderGivesPressesAndWheelTurnsAndDropsTheRest) {
         {"a\x1b[M ,\x03" "b", "<break>"},                  // so does the break key
         {"a\x1b[M \r", "a\r"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes.substr(1);
+    ForEachCase(cases, [](const Case& c) { return c.bytes.substr(1); }, [&](const Case& c) {
+        EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes.substr(1);
+    });
 }
 
 TEST(MouseReport, SplitReportsWaitForTheirRestAndUnfinishedOnesLeaveNothing) {
@@ -123,7 +128,7 @@ TEST(MouseReport, TheCentredScreenTakesTheCellsUnderIt) {
         {11, 4, 10, 3, "1,1"},  {10, 4, 10, 3, ""},      {11, 3, 10, 3, ""},   {90, 28, 10, 3, "80,25"},
         {91, 28, 10, 3, ""},    {50, 29, 10, 3, ""},     {300, 40, 220, 15, "80,25"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [](const Case& c) { return std::pair(c.column, c.row); }, [&](const Case& c) {
         for (MouseAction action : {MouseAction::Press, MouseAction::WheelUp}) {
             const std::optional<KeyEvent> on =
                 MouseReportOnScreen(KeyEvent::Mouse(action, c.column, c.row), c.left, c.top);
@@ -133,7 +138,7 @@ TEST(MouseReport, TheCentredScreenTakesTheCellsUnderIt) {
                 EXPECT_EQ(on->mouse, action);
             }
         }
-    }
+    });
     EXPECT_FALSE(MouseReportOnScreen(KeyEvent::Char('a'), 0, 0));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/keys.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
@@ -162,12 +163,13 @@ TEST_F(TerminalCapabilitiesTest, MouseReportsAreAskedForWhereTheTerminalReportsT
         {"zor-kmous", "", true},
         {"zor-plain", "1", false},      // the setting cannot invent a mouse
     };
-    for (const Case& c : cases) {
+    const auto input = [](const Case& c) { return std::string(c.term) + " " + (c.setting ? c.setting : "unset"); };
+    testing::ForEachCase(cases, input, [](const Case& c) {
         std::string error;
         const std::optional<TerminalCapabilities> caps = Load(c.term, error);
-        ASSERT_TRUE(caps) << c.term << ": " << error;
-        EXPECT_EQ(ChooseMouseReports(c.setting, *caps), c.want) << c.term << " " << (c.setting ? c.setting : "unset");
-    }
+        ASSERT_TRUE(caps) << error;
+        EXPECT_EQ(ChooseMouseReports(c.setting, *caps), c.want);
+    });
 }
 
 }  // namespace

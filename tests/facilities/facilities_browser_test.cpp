@@ -1,4 +1,5 @@
 #include "support/file_bytes.h"
+#include "support/cases.h"
 #include "facilities/facilities_browser.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // A headless device that keeps a picture of the screen at every key wait and
 // can run a step of the test (such as rewriting the file) right after it.
@@ -133,8 +136,8 @@ TEST_F(Facilities, ListScrollsWithinItsRange) {
     };
     // Up to 37 lines the range ends at 27; a longer file can bring its last line into view.
     const Case cases[] = {{20, 27}, {37, 27}, {38, 28}, {45, 35}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("file of " + std::to_string(c.fileLines) + " lines");
+    const auto shown = [](const Case& c) { return "file of " + std::to_string(c.fileLines) + " lines"; };
+    ForEachCase(cases, shown, [&](const Case& c) {
         const std::vector<std::string> file = NumberedFacilities(c.fileLines);
         WriteFacilities(file);
         probe.shots.clear();
@@ -153,7 +156,7 @@ TEST_F(Facilities, ListScrollsWithinItsRange) {
         ExpectListView(shots[shots.size() - 2], file, 1);  // back at top 1
         ExpectListView(shots.back(), file, 1);             // Up at top 1 changes nothing
         EXPECT_EQ(probe.KeysLeft(), 0u);
-    }
+    });
 }
 
 TEST_F(Facilities, ListRowsPastTheEndLeaveTheRestOfTheRowAsItWas) {
@@ -240,8 +243,7 @@ TEST_F(Facilities, CodeSearchMatchesCodesBeginningWithTheInputInItsCase) {
         {"*1", {0, 1}}, {"1", {3}}, {"#", {2}}, {"A", {4}}, {"a", {5}}, {"*100", {}}, {"Captura", {}},
     };
     WriteFacilities(file);
-    for (const Case& c : cases) {
-        SCOPED_TRACE("input " + c.input);
+    ForEachCase(cases, &Case::input, [&](const Case& c) {
         probe.shots.clear();
         probe.Keys(c.input + "{Enter}x");
         FindFacilitiesByCode();
@@ -249,7 +251,7 @@ TEST_F(Facilities, CodeSearchMatchesCodesBeginningWithTheInputInItsCase) {
         for (int i : c.lines) shown.push_back(file[static_cast<std::size_t>(i)]);
         ExpectResults(probe.shots.back(), shown);
         EXPECT_EQ(probe.KeysLeft(), 0u);
-    }
+    });
 }
 
 TEST_F(Facilities, SearchResultBoxCoversTheInputBoxUpToItsLastRows) {
@@ -271,8 +273,8 @@ TEST_F(Facilities, SearchResultBoxCoversTheInputBoxUpToItsLastRows) {
 }
 
 TEST_F(Facilities, CodeSearchPausesOnceAfterTheEighthMatch) {
-    for (int count : {10, 17}) {
-        SCOPED_TRACE(std::to_string(count) + " matches");
+    const auto shown = [](int count) { return std::to_string(count) + " matches"; };
+    ForEachCase({10, 17}, shown, [&](const int count) {
         std::vector<std::string> file;
         std::vector<std::string> matches;
         for (const std::string& line : NumberedFacilities(count)) {
@@ -293,7 +295,7 @@ TEST_F(Facilities, CodeSearchPausesOnceAfterTheEighthMatch) {
         }
         ExpectResults(probe.shots[5], std::vector<std::string>(matches.end() - 8, matches.end()));
         EXPECT_EQ(probe.KeysLeft(), 0u);
-    }
+    });
 }
 
 TEST_F(Facilities, FunctionSearchFindsTheTextStartingInColumnsOneToForty) {
@@ -339,8 +341,7 @@ TEST_F(Facilities, EnterAloneAtThePromptOpensNothing) {
     // No facilities file exists: opening it would end the program.
     FillBackdrop();
     const ScreenCells before = Screen();
-    for (const SearchCase& s : kSearches) {
-        SCOPED_TRACE(s.name);
+    ForEachCase(kSearches, &SearchCase::name, [&](const SearchCase& s) {
         probe.shots.clear();
         probe.Keys("{Enter}");
         s.run();
@@ -356,7 +357,7 @@ TEST_F(Facilities, EnterAloneAtThePromptOpensNothing) {
         EXPECT_EQ(WindowRight(), 80);
         EXPECT_EQ(WindowBottom(), 25);
         EXPECT_EQ(probe.KeysLeft(), 0u);
-    }
+    });
 }
 
 TEST_F(Facilities, MissingFileEndsTheProgramWithError2) {
@@ -370,8 +371,7 @@ TEST_F(Facilities, MissingFileEndsTheProgramWithError2) {
         {"code", FindFacilitiesByCode, "1{Enter}"},
         {"function", FindFacilitiesByFunction, "a{Enter}"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         probe.Keys(c.keys);
         try {
             c.run();
@@ -380,7 +380,7 @@ TEST_F(Facilities, MissingFileEndsTheProgramWithError2) {
             EXPECT_EQ(error.Code(), 2);
         }
         ClearAllSlots();
-    }
+    });
 }
 
 TEST_F(Facilities, MenuDrawsItsBoxAndItems) {
@@ -400,8 +400,10 @@ TEST_F(Facilities, MenuDrawsItsBoxAndItems) {
         int column, row;
         int bg;
     };
-    for (const Hotkey& h : {Hotkey{27, 10, 0}, Hotkey{40, 11, 15}, Hotkey{40, 12, 15}, Hotkey{27, 13, 15}})
+    const Hotkey hotkeys[] = {{27, 10, 0}, {40, 11, 15}, {40, 12, 15}, {27, 13, 15}};
+    ForEachCase(hotkeys, &Hotkey::row, [&](const Hotkey& h) {
         EXPECT_EQ(ShotCell(shot, h.column, h.row).attr, Attr(9, h.bg)) << h.row;
+    });
     const std::string help = " Apresenta todas as facilidades e seus codigos.";
     EXPECT_EQ(ShotText(shot, 2, 25, 78), help + std::string(78 - help.size(), ' '));
 }
@@ -420,15 +422,14 @@ TEST_F(Facilities, MenuRunsItsFunctionsAndReturnsWithTheScreenAsItWas) {
     };
     FillBackdrop();
     const ScreenCells before = Screen();
-    for (const std::string& script : scripts) {
-        SCOPED_TRACE(script);
+    ForEachCase(scripts, [&](const std::string& script) {
         probe.Keys(script);
         RunFacilitiesMenu();
         EXPECT_EQ(Screen(), before);
         EXPECT_EQ(probe.KeysLeft(), 0u);
         EXPECT_FALSE(SlotIsFull(1));
         EXPECT_FALSE(SlotIsFull(2));
-    }
+    });
 }
 
 TEST_F(Facilities, MenuItemsOpenTheirFunctions) {
@@ -443,14 +444,13 @@ TEST_F(Facilities, MenuItemsOpenTheirFunctions) {
         {"c{Enter}m", 12, 17, "Entre com o Codigo : "},
         {"F{Enter}m", 12, 17, "Entre com a Funcao : "},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         probe.shots.clear();
         probe.Keys(c.keys);
         RunFacilitiesMenu();
         ASSERT_GE(probe.shots.size(), 2u);
         EXPECT_EQ(ShotText(probe.shots[1], c.column, c.row, static_cast<int>(c.text.size())), c.text);
-    }
+    });
 }
 
 using testing::ReadBytes;
@@ -468,8 +468,7 @@ TEST(ShippedFacilitiesFile, HasTheFacilitiesLayout) {
     EXPECT_GE(lines.size(), 40u);
     EXPECT_LE(lines.size(), 60u);
     bool attendantSwitch = false, omByTelephone = false;
-    for (const std::string& line : lines) {
-        SCOPED_TRACE(line);
+    ForEachCase(lines, [&](const std::string& line) {
         ASSERT_GE(line.size(), 44u);
         EXPECT_LT(line.size(), 48u) << "a line with its four blanks stays inside the list window";
         for (char ch : line) EXPECT_TRUE(ch >= 32 && ch <= 126) << "plain characters only, no line ends inside";
@@ -479,7 +478,7 @@ TEST(ShippedFacilitiesFile, HasTheFacilitiesLayout) {
         EXPECT_EQ(code.find(' '), std::string::npos) << "the code starts at column 44 and has no blanks";
         attendantSwitch |= code == "887";
         omByTelephone |= code == "89";
-    }
+    });
     EXPECT_TRUE(attendantSwitch);
     EXPECT_TRUE(omByTelephone);
     EXPECT_EQ(ReadBytes(ZOR_BUILD_DATA_DIR "/arquivo.dat"), bytes) << "the build's data folder holds a copy";

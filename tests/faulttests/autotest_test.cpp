@@ -8,9 +8,12 @@
 #include "faulttests/led_screen.h"
 #include "screen/errors.h"
 #include "device/headless.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 constexpr int kFollowFirstLed = 12;
 constexpr int kSearchFirstLed = 8;
@@ -129,15 +132,14 @@ TEST_F(AutotestTest, FollowStepsEvery800msThroughFifteenLinesPerPass) {
         {kGrowTime + 15 * kStep + 1, 1, 16},   // a new pass, never line 16
         {kGrowTime + 31 * kStep - 5, 1, 31},  // and the one after
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.escAt);
+    ForEachCase(cases, &Case::escAt, [&](const Case& c) {
         AttachDevice(&device);
         const Millis start = device.Now();
         device.Keys("{Esc}", start + c.escAt);
         FollowAutotest(leds);
         EXPECT_EQ(device.Now() - start, kGrowTime + c.steps * kStep);
         ExpectFollowStep(c.shownLine);
-    }
+    });
 }
 
 TEST_F(AutotestTest, FollowReadsOneKeyPerStep) {
@@ -224,8 +226,7 @@ TEST_F(AutotestTest, SearchReportsTheStepOfThePatternAmongTheFirstFifteen) {
         {"", "------", 0},          // no such line
         {"{F4}{F5}", "---**-", 0},  // line 6 reads "--@**-"
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         // The result box, while it waits for its key.
         AttachDevice(&device);
         device.Keys(c.keys).Keys("{Enter}");
@@ -253,11 +254,12 @@ TEST_F(AutotestTest, SearchReportsTheStepOfThePatternAmongTheFirstFifteen) {
         ExpectLeds(kSearchFirstLed, c.foundLine != 0 ? "------" : c.pattern);
         EXPECT_EQ(TextAt(22, 17, 38), std::string(38, ' '));
         EXPECT_EQ(TextAt(8, 14, 65), std::string(65, ' '));
-    }
+    });
 }
 
 TEST_F(AutotestTest, MissingFileEndsTheProgram) {
-    for (auto mode : {&FollowAutotest, &FindAutotestFault}) {
+    const auto name = [](auto mode) { return mode == &FollowAutotest ? "follow" : "search"; };
+    ForEachCase({&FollowAutotest, &FindAutotestFault}, name, [&](const auto& mode) {
         AttachDevice(&device);
         device.Keys("{Enter}{Esc}");
         try {
@@ -266,7 +268,7 @@ TEST_F(AutotestTest, MissingFileEndsTheProgram) {
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.Code(), kFileNotFound);
         }
-    }
+    });
 }
 
 // --- The submenu.

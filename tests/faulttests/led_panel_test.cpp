@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "screen/console.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 using LedPanelTest = testing::ConsoleTest;
 
@@ -18,7 +21,7 @@ TEST_F(LedPanelTest, DrawLedWritesTheBlockInItsStateColoursAndResetsThem) {
     const Case cases[] = {
         {LedState::Lit, Attr(12, 0)}, {LedState::Off, Attr(4, 0)}, {LedState::Blinking, Attr(28, 20)}};
     int column = 10;
-    for (const Case& c : cases) {
+    ForEachCase(cases, [](const Case& c) { return static_cast<int>(c.state); }, [&](const Case& c) {
         SetForeground(3);
         SetBackground(5);
         DrawLed(column, 7, c.state);
@@ -26,7 +29,7 @@ TEST_F(LedPanelTest, DrawLedWritesTheBlockInItsStateColoursAndResetsThem) {
         EXPECT_EQ(CellAt(column, 7).attr, c.attr) << static_cast<int>(c.state);
         EXPECT_EQ(CurrentAttribute(), Attr(15, 0));
         column += 2;
-    }
+    });
 }
 
 TEST_F(LedPanelTest, StatesKeepTheirByteValuesAndTogglesGoThroughOff) {

@@ -6,9 +6,12 @@
 #include "faulttests/led_screen.h"
 #include "screen/errors.h"
 #include "device/headless.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 constexpr int kFirstLed = 13;
 constexpr std::string_view kInOperation = "      Sistema em Operacao      ";
@@ -70,10 +73,10 @@ TEST_F(SasTest, DrawsThePanelAfterTheGrowingBox) {
         std::uint8_t attr;
     };
     const Corner frames[] = {{8, 5, Attr(15, 0)}, {8, 12, Attr(15, 0)}, {57, 5, Attr(15, 0)}, {50, 15, Attr(15, 1)}};
-    for (const Corner& c : frames) {
+    ForEachCase(frames, [](const Corner& c) { return std::pair(c.x, c.y); }, [&](const Corner& c) {
         EXPECT_EQ(CellAt(c.x, c.y).ch, 0xDA) << c.x << "," << c.y;
         EXPECT_EQ(CellAt(c.x, c.y).attr, c.attr);
-    }
+    });
     EXPECT_EQ(CellAt(40, 19).ch, 0xD9);
     EXPECT_EQ(TextAt(58, 11, 13), std::string(13, '\xC4')) << "F6 has no legend line";
 }
@@ -97,12 +100,11 @@ TEST_F(SasTest, FunctionKeysSwitchLedsOperationLineAndIndications) {
         {"{F7}{Up}x ", "-----@", true},
         {"", "-----@", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         device.Keys(c.keys).Keys("{Esc}");
         RunSasTest();
         ExpectPanel(c.leds, c.inOperation);
-    }
+    });
 }
 
 TEST_F(SasTest, OnlyEnterClosesTheTableOverlay) {

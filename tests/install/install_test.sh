@@ -24,15 +24,15 @@ DESTDIR="$dest" "$cmake" --install "$build" --prefix /opt/zorhelp >"$dest/instal
     fail "cmake --install: $(cat "$dest/install.log")"
 root="$dest/opt/zorhelp"
 
-for program in bin/zorhelp bin/zortool; do
+for program in bin/zorhelp bin/zortool bin/zorweb; do
     [ -x "$root/$program" ] || fail "$program is not installed"
 done
-for page in zorhelp.1 zortool.1; do
+for page in zorhelp.1 zortool.1 zorweb.1; do
     [ -s "$root/share/man/man1/$page" ] || fail "share/man/man1/$page is not installed"
 done
 # The pages render without a warning, where groff is there to tell.
 if command -v groff >/dev/null 2>&1; then
-    for page in zorhelp.1 zortool.1; do
+    for page in zorhelp.1 zortool.1 zorweb.1; do
         warnings=$(groff -t -man -Tutf8 -ww -z "$root/share/man/man1/$page" 2>&1)
         [ -z "$warnings" ] || fail "$page: $warnings"
     done

@@ -10,10 +10,13 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "device/headless.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 ProcedureRecord Rec(const char* code, const char* group, const char* function) {
     ProcedureRecord r;
@@ -143,7 +146,9 @@ TEST_F(Browser, GroupBrowserPaths) {
         {"G{Enter}{Enter}{Enter}", "submenu"},                     // ENTER on the sheet
         {"G{Enter}{Enter}{Esc}{Up}{Enter}{Up}{Enter}", "Bloquear circuito"},
     };
-    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ExpectWaitingAt(c.keys, c.where);
+    });
 }
 
 TEST_F(Browser, AnEqualCodeShowsTheFirstRecordWithIt) {
@@ -194,7 +199,9 @@ TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
         {"Fnada disso{Enter}", "submenu"},
         {"F{Enter}", "submenu"},
     };
-    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ExpectWaitingAt(c.keys, c.where);
+    });
 }
 
 TEST_F(Browser, CodeSearch) {
@@ -220,7 +227,9 @@ TEST_F(Browser, CodeSearch) {
         {"C700{Enter}", "submenu"},  // no prefix matching
         {"C{Enter}", "submenu"},
     };
-    for (const Case& c : cases) ExpectWaitingAt(c.keys, c.where);
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ExpectWaitingAt(c.keys, c.where);
+    });
 
     // ENTER alone is a look-up of the empty code: a record that has it is shown.
     Load({Rec("", "Sem codigo", "Procedimento sem codigo"), Rec("1000", "Configuracao", "Com codigo")});
@@ -241,8 +250,8 @@ TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
         const ProcedureImage image = EncodeProcedure(r);
         expected.append(reinterpret_cast<const char*>(image.data()), image.size());
     }
-    for (const char* keys :
-         {"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"}) {
+    const char* const leaving[] = {"{Esc}", "M", "{Up}{Enter}", "C1000{Enter}{Enter}Fbloq{Enter}{Esc}G{Esc}{Esc}"};
+    ForEachCase(leaving, [&](const char* keys) {
         Load(Catalogue());
         AttachDevice(&device);
         WriteAt(1, 1, 14, 4, "main menu");
@@ -251,7 +260,7 @@ TEST_F(Browser, LeavingRewritesTheFileInCodeOrderAndRestoresTheScreen) {
         EXPECT_EQ(ReadFile("ZOR.dat"), expected) << keys;
         EXPECT_EQ(Screen(), before) << keys;
         for (int slot = 1; slot <= 8; ++slot) EXPECT_FALSE(SlotIsFull(slot)) << keys << " slot " << slot;
-    }
+    });
     // Leaving twice in one run writes the same file twice.
     RunToTheEnd("{Esc}");
     EXPECT_EQ(ReadFile("ZOR.dat"), expected);

@@ -10,11 +10,14 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "screen/errors.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class ProcedureFile : public testing::TempDirTest {
 protected:
@@ -173,8 +176,7 @@ TEST_F(ProcedureFile, FailedSaveKeepsTheOldFileWholeAndLeavesNoTemporary) {
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{264}, rlim_t{600}, rlim_t{3000}}) {
-        SCOPED_TRACE(limit);
+    ForEachCase({rlim_t{0}, rlim_t{100}, rlim_t{264}, rlim_t{600}, rlim_t{3000}}, [&](const rlim_t& limit) {
         WriteFile("ZOR.dat", old);
         LoadProcedureFile("ZOR.dat");
         for (int i = 0; i < 10; ++i) InsertProcedure(Make("3000", "more"));
@@ -184,7 +186,7 @@ TEST_F(ProcedureFile, FailedSaveKeepsTheOldFileWholeAndLeavesNoTemporary) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
         SaveProcedureFile("Zor.dat");
         EXPECT_EQ(ReadFile("ZOR.dat").size(), 12 * kProcedureRecordSize) << "the next save, with room";
-    }
+    });
 
     WriteFile("ZOR.dat", old);
     const int code = inChildWithLimit(300, [this] {

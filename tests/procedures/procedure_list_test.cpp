@@ -1,4 +1,5 @@
 #include "procedures/procedure_list.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 ProcedureRecord WithCode(std::string_view code, std::string_view function = "") {
     ProcedureRecord r;
@@ -71,22 +74,22 @@ TEST_F(ProcedureList, FindReturnsTheFirstOfEqualCodesAndNoPrefixMatches) {
     EXPECT_EQ(r.Function, "1");
     EXPECT_EQ(r.Group, "G");
 
-    for (const char* key : {"105", "2000", "", " 105", "1O50"}) {
+    ForEachCase({"105", "2000", "", " 105", "1O50"}, [&](const char* key) {
         ProcedureRecord miss = WithCode(key, "stale");
         miss.Notes = "old";
         EXPECT_FALSE(FindProcedureByCode(miss)) << key;
         EXPECT_EQ(miss, ProcedureRecord{}) << "every field emptied, key included: " << key;
-    }
+    });
 }
 
 TEST_F(ProcedureList, PositionsOutsideTheListLeaveTheRecord) {
     InsertProcedure(WithCode("1000"));
     InsertProcedure(WithCode("2000"));
-    for (int n : {0, -1, -32768, 3, 100000}) {
+    ForEachCase({0, -1, -32768, 3, 100000}, [&](const int n) {
         ProcedureRecord r = WithCode("x", "unchanged");
         EXPECT_FALSE(GetProcedure(r, n)) << n;
         EXPECT_EQ(r.Function, "unchanged") << n;
-    }
+    });
     ProcedureRecord r;
     EXPECT_TRUE(GetProcedure(r, 2));
     EXPECT_EQ(r.Code, "2000");

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "device/headless.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 const std::string kBar = "\xB3";  // the frame's vertical line
 const std::string kTee = "\xC3";  // the separator's left end
@@ -98,14 +101,14 @@ TEST_F(Sheet, StepsRendering) {
           "Y..YK" + std::string(52, ' ') + "<EX>  ", "x" + std::string(62, ' '), blank, blank, blank,
           Separator().substr(1, 63)}},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::steps, [&](const Case& c) {
         AttachDevice(&device);
         ProcedureRecord r = Sample();
         r.Steps = c.steps;
         ShowUntilKeysRunOut(r, "");
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(TextAt(8, 12 + i, 63), c.rows[static_cast<std::size_t>(i)]) << c.steps;
-    }
+    });
 }
 
 TEST_F(Sheet, StepsWindowIncludesRow19AndScrollsThere) {
@@ -139,8 +142,8 @@ TEST_F(Sheet, EndsOnEnterOrEscAndRestoresTheScreen) {
         const char* keys;
         std::uint8_t key;
     };
-    for (const Case c : {Case{"{Enter}", 13}, Case{"{Esc}", 27}, Case{"ax{F3}{Up}{Down}{F10}{PgDn}{Esc}", 27},
-                         Case{"<x{F2}{F2}y{F1};{Enter}", 13}}) {
+    ForEachCase({Case{"{Enter}", 13}, Case{"{Esc}", 27}, Case{"ax{F3}{Up}{Down}{F10}{PgDn}{Esc}", 27},
+                 Case{"<x{F2}{F2}y{F1};{Enter}", 13}}, &Case::keys, [&](const Case& c) {
         AttachDevice(&device);
         WriteAt(1, 1, 14, 4, "under the sheet");
         SetWindow(5, 5, 30, 10);
@@ -155,7 +158,7 @@ TEST_F(Sheet, EndsOnEnterOrEscAndRestoresTheScreen) {
         EXPECT_EQ(WindowBottom(), 25);
         EXPECT_FALSE(SlotIsFull(3));
         EXPECT_FALSE(SlotIsFull(8));
-    }
+    });
 }
 
 TEST_F(Sheet, HelpOverlayNamesTheFieldsOverTheSheet) {
@@ -204,7 +207,9 @@ TEST(CodeNumberTest, ConvertsWholeNumbersOnly) {
     const Case cases[] = {{"1000", 1000}, {"0312", 312}, {"  12", 12},     {"-5", -5},   {"+7", 7},
                           {"", 0},        {"   ", 0},    {"12a", 0},       {"12 ", 0},   {"1.5", 0},
                           {"-", 0},       {"abcd", 0},   {"32767", 32767}, {"32768", 0}, {"-32768", -32768}};
-    for (const Case& c : cases) EXPECT_EQ(CodeNumber(c.code), c.number) << '"' << c.code << '"';
+    ForEachCase(cases, &Case::code, [&](const Case& c) {
+        EXPECT_EQ(CodeNumber(c.code), c.number) << '"' << c.code << '"';
+    });
 }
 
 }  // namespace

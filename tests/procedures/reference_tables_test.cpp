@@ -15,12 +15,15 @@
 #include "procedures/procedure_sheet.h"
 #include "screen/errors.h"
 #include "device/headless.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 #include "support/file_bytes.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // Frame characters (code page 437).
 const std::string kTopLeft = "\xDA", kTopRight = "\xBF", kBottomLeft = "\xC0", kBottomRight = "\xD9";
@@ -271,12 +274,14 @@ std::vector<SetStop> SetStops() {
 }
 
 TEST_F(ReferenceTables, EverySetThroughASheet) {
-    for (const SetStop& stop : SetStops())
-        for (const std::string& code : stop.codes) {
+    ForEachCase(SetStops(), &SetStop::name, [&](const SetStop& stop) {
+        ForEachCase(stop.codes, [&](const std::string& code) {
             ShowUntilKeysRunOut(code, stop.keys);
             ExpectCells(stop.cells, std::string(stop.name) + " " + code);
-        }
+        });
+    });
 }
+
 
 // The typed ';' opens the panels as F1 does.
 TEST_F(ReferenceTables, TypedSemicolonOpensThePanels) {
@@ -285,12 +290,12 @@ TEST_F(ReferenceTables, TypedSemicolonOpensThePanels) {
 }
 
 TEST_F(ReferenceTables, CodesWithoutASetLeaveTheSheetAsItWas) {
-    for (const std::string code : {"1003", "3011", "7001", "abcd", "", "10o0", "12 3"}) {
+    ForEachCase({"1003", "3011", "7001", "abcd", "", "10o0", "12 3"}, [&](const std::string& code) {
         const ScreenCells sheet = Sheet(code);
         ShowUntilKeysRunOut(code, "{F1}");
         EXPECT_EQ(Screen(), sheet) << '"' << code << '"';
         EXPECT_EQ(Show(code, "{F1}{Enter}"), kKeyEnter) << '"' << code << '"';
-    }
+    });
 }
 
 // Keys that leave a set open, a cell it then shows, and the keys that close
@@ -330,7 +335,7 @@ TEST_F(ReferenceTables, WaitsAndTheKeysTheyLeavePending) {
         {"set 12 waits for ENTER", "6000", "{F1}x{F2}{Esc}", {11, 7, kAlarmLine1, 1}, "{Enter}"},
         {"set 12 reads its file again", "6000", "{F1}{Enter}{F1}", {11, 7, kAlarmLine1, 1}, "{Enter}"},
     };
-    for (const WaitCase& c : cases) {
+    ForEachCase(cases, &WaitCase::name, [&](const WaitCase& c) {
         const ScreenCells sheet = Sheet(c.code);
         ShowUntilKeysRunOut(c.code, c.open);
         ExpectCells({c.shown}, c.name);
@@ -339,7 +344,7 @@ TEST_F(ReferenceTables, WaitsAndTheKeysTheyLeavePending) {
         ShowUntilKeysRunOut(c.code, c.open + c.close);
         EXPECT_EQ(Screen(), sheet) << c.name;
         EXPECT_EQ(Show(c.code, c.open + c.close + "{Esc}"), kKeyEsc) << c.name;
-    }
+    });
 }
 
 // The alarm list: the file's lines in blue, a pause once after the twelfth,
@@ -382,7 +387,7 @@ TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
          {{std::string(59, 'x'), std::string(59, 'x'), std::string(59, 'x'), std::string(59, 'x'),
            std::string(19, 'x'), "fim", "", "", "", "", "", "", ""}}},
     };
-    for (const AlarmCase& c : cases) {
+    ForEachCase(cases, &AlarmCase::name, [&](const AlarmCase& c) {
         WriteFile("arquivo2.dat", c.file);
         std::string keys = "{F1}";
         for (const std::vector<std::string>& page : c.pages) {
@@ -397,7 +402,7 @@ TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
             keys += "x{F1}{Enter}";  // only ENTER goes on
         }
         EXPECT_EQ(Show("6001", keys + "{Esc}"), kKeyEsc) << c.name;
-    }
+    });
 }
 
 TEST_F(ReferenceTables, MissingAlarmFileIsRunTimeError2) {
@@ -428,15 +433,14 @@ TEST(ShippedAlarmList, IsPlainCrLfTextThatFitsThePanel) {
     }
     EXPECT_GE(lines.size(), 25u);
     EXPECT_LE(lines.size(), 40u);
-    for (const std::string& line : lines) {
-        SCOPED_TRACE(line);
+    ForEachCase(lines, [&](const std::string& line) {
         EXPECT_FALSE(line.empty());
         // A line of 59 characters fills the panel's window, and its line end
         // would leave an empty row under it.
         EXPECT_LE(line.size(), 58u) << "wider lines would wrap in the panel";
         for (char ch : line)
             EXPECT_TRUE(ch >= ' ' && ch <= '~') << "plain characters, no accents, no stray CR/LF";
-    }
+    });
 }
 
 }  // namespace

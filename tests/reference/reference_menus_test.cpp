@@ -6,10 +6,13 @@
 
 #include "reference/reference_screens.h"
 #include "screen/menu.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 using ReferenceScreens = testing::ConsoleTest;
 
@@ -44,10 +47,9 @@ TEST_F(ReferenceScreens, OnlyEnterEndsAPause) {
         {"cables, second page", RunAdditionalInfoMenu, {"C", ""}},
         {"circuit deactivation", RunAdditionalInfoMenu, {"D"}},
     };
-    for (const Pause& p : pauses) {
-        SCOPED_TRACE(p.name);
+    ForEachCase(pauses, &Pause::name, [&](const Pause& p) {
         ScreenCells plain{};
-        for (bool withNoise : {false, true}) {
+        ForEachCase({false, true}, [&](const bool& withNoise) {
             AttachDevice(&device);
             ClearAllSlots();
             std::string keys;
@@ -62,8 +64,8 @@ TEST_F(ReferenceScreens, OnlyEnterEndsAPause) {
                 EXPECT_EQ(Screen(), plain);
             else
                 plain = Screen();
-        }
-    }
+        });
+    });
 }
 
 TEST_F(ReferenceScreens, AddressTablesPutTheScreenBackInWhiteOnBlack) {
@@ -109,8 +111,7 @@ const Submenu kSubmenus[] = {
 };
 
 TEST_F(ReferenceScreens, SubmenuShowsItsItemsUnderItsTitle) {
-    for (const Submenu& m : kSubmenus) {
-        SCOPED_TRACE(m.name);
+    ForEachCase(kSubmenus, &Submenu::name, [&](const Submenu& m) {
         AttachDevice(&device);
         ClearAllSlots();
         EXPECT_THROW(m.routine(), ScriptExhausted);
@@ -121,7 +122,7 @@ TEST_F(ReferenceScreens, SubmenuShowsItsItemsUnderItsTitle) {
             EXPECT_EQ(TextAt(25, m.firstItemRow + static_cast<int>(k), width), m.items[k]);
         // The box closes under the last item.
         EXPECT_EQ(CellAt(24, m.firstItemRow + static_cast<int>(m.items.size())).ch, 0xC0);
-    }
+    });
 }
 
 // ESC and "Menu Principal" leave at once, and so they do after a screen: the
@@ -129,9 +130,8 @@ TEST_F(ReferenceScreens, SubmenuShowsItsItemsUnderItsTitle) {
 TEST_F(ReferenceScreens, SubmenuLeavesOnEscOrMenuPrincipal) {
     const std::vector<std::string> leaving{"{Esc}",    "M", "m", "{Up}{Enter}", "{Enter}{Enter}{Esc}",
                                            "S{Enter}M"};
-    for (const Submenu& m : kSubmenus) {
-        for (const std::string& keys : leaving) {
-            SCOPED_TRACE(std::string(m.name) + " with " + keys);
+    ForEachCase(kSubmenus, &Submenu::name, [&](const Submenu& m) {
+        ForEachCase(leaving, [&](const std::string& keys) {
             AttachDevice(&device);
             ClearAllSlots();
             FillScreenWithPattern();
@@ -143,8 +143,8 @@ TEST_F(ReferenceScreens, SubmenuLeavesOnEscOrMenuPrincipal) {
             EXPECT_FALSE(SlotIsFull(2));
             EXPECT_EQ(SharedMenu().items[static_cast<int>(m.items.size()) + 1], m.title);
             EXPECT_EQ(SharedMenu().items[1], m.items[0]);
-        }
-    }
+        });
+    });
 }
 
 // Back in the submenu after a screen, its box covers the middle of the panel

@@ -19,15 +19,18 @@
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
 #include "screen/console.h"
+#include "support/cases.h"
 #include "support/file_bytes.h"
 #include "screen/files.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "soak/soak_walker.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 namespace fs = std::filesystem;
 
@@ -313,8 +316,7 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
         }
     }
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file + ", " + c.defect);
+    ForEachCase(cases, [](const Case& c) { return c.file + ", " + c.defect; }, [&](const Case& c) {
         const std::string expected = Lower(ExpectedOutcome(c.expected));
         ASSERT_TRUE(c.script.exited) << "script run killed by signal " << c.script.signal;
         EXPECT_EQ(Lower(c.script.said), expected) << "script run";
@@ -339,7 +341,7 @@ TEST_F(BadData, EveryFileBrokenEveryWayEndsAsItShouldWithinBoundedMemory) {
             EXPECT_LE(c.script.peakGrowthKb, boundKb)
                 << "peak memory growth (KiB) of a " << fileKb << " KiB file";
         }
-    }
+    });
 }
 
 }  // namespace

@@ -16,15 +16,18 @@
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
 #include "screen/console.h"
+#include "support/cases.h"
 #include "support/file_bytes.h"
 #include "device/cp437.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 namespace fs = std::filesystem;
 
@@ -121,8 +124,7 @@ TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {
          [](const fs::path& d) { fs::permissions(d / "zorsas.dat", fs::perms::none); }, "5908{Enter}ts",
          "exit 5 Runtime error 5 at OpenTextFile(zorsas.dat)."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         const fs::path caseDir = dir / c.name;
         fs::create_directory(caseDir);
         for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
@@ -135,7 +137,7 @@ TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {
         std::size_t entries = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(caseDir)) ++entries;
         EXPECT_EQ(entries, 5u) << "no temporary file left";
-    }
+    });
 }
 
 // A data file must be a regular file: a pipe in its place would block the
@@ -155,8 +157,8 @@ TEST_F(FileAccess, PipesAndDevicesInPlaceOfDataFilesAreAccessDenied) {
         {"arquivo2.dat", "/dev/zero", "5908{Enter}oc6000{Enter}{F1}",
          "exit 5 Runtime error 5 at OpenTextFile(arquivo2.dat)."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " as " + c.special);
+    const auto shown = [](const Case& c) { return std::string(c.file) + " as " + c.special; };
+    ForEachCase(cases, shown, [&](const Case& c) {
         const fs::path caseDir = dir / (std::string(c.file) + "-" + std::to_string(&c - cases));
         fs::create_directory(caseDir);
         for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
@@ -167,7 +169,7 @@ TEST_F(FileAccess, PipesAndDevicesInPlaceOfDataFilesAreAccessDenied) {
         else
             fs::create_symlink(c.special, caseDir / c.file);
         EXPECT_EQ(RunAsOrdinaryUser(caseDir, c.keys), c.outcome);
-    }
+    });
 }
 
 // The save replaces the file the link reaches; the link stays a link. A link
@@ -190,15 +192,16 @@ TEST_F(FileAccess, CatalogueBehindASymbolicLink) {
         const char* target;
         const char* report;
     };
-    for (const Broken& b : {Broken{"real/gone.dat", "Runtime error 2 at OpenRecordFile(ZOR.dat)."},
-                            Broken{"ZOR.dat", "Runtime error 3 at OpenRecordFile(ZOR.dat)."}}) {
+    const Broken broken[] = {{"real/gone.dat", "Runtime error 2 at OpenRecordFile(ZOR.dat)."},
+                             {"ZOR.dat", "Runtime error 3 at OpenRecordFile(ZOR.dat)."}};
+    ForEachCase(broken, &Broken::target, [&](const Broken& b) {
         fs::remove(dir / "ZOR.dat");
         fs::create_symlink(b.target, dir / "ZOR.dat");
         AttachDevice(&device);
         report.clear();
         RunProgram(report);
         EXPECT_EQ(report, b.report) << b.target;
-    }
+    });
 }
 
 // Escape sequences and control codes in the data reach the screen as the

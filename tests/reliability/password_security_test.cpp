@@ -12,11 +12,14 @@
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // Characters that no screen of the start-up or the main menu shows.
 constexpr std::string_view kPassword = "~@#%&^";
@@ -107,8 +110,7 @@ TEST_F(PasswordSecurity, OnlyTheExactPasswordOpensTheMenu) {
         {"non-ASCII", right.substr(0, 5) + "\x87"},
         {"a blank before", " " + right},
     };
-    for (const Case& c : refused) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(refused, &Case::name, [&](const Case& c) {
         AttachDevice(&watching);
         ClearAllSlots();
         bool refusal = false;
@@ -122,7 +124,7 @@ TEST_F(PasswordSecurity, OnlyTheExactPasswordOpensTheMenu) {
         EXPECT_TRUE(refusal);
         EXPECT_EQ(watching.KeysLeft(), 0u);
         EXPECT_EQ(watching.framesWithPassword, 0);
-    }
+    });
     // Function and cursor keys have no place in a typed line: they are left out.
     AttachDevice(&watching);
     ClearAllSlots();

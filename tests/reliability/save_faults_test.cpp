@@ -20,7 +20,7 @@
 #include "screen/console.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
 #include "support/procedure_images.h"
 

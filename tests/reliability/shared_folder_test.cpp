@@ -26,7 +26,7 @@
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
 #include "screen/errors.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"
 #include "support/procedure_images.h"

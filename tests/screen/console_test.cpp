@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/colours.h"
 #include "screen/errors.h"
+
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 using Console = testing::ConsoleTest;
 
@@ -26,12 +31,15 @@ TEST_F(Console, ColoursFollowTheirRules) {
     const Case cases[] = {
         {15, 0, 0x0F},  {0, 15, 0x70},  {31, 4, 0xCF},  {28, 20, 0xCC},  // blink via fg >= 16, bg mod 8
         {9, 1, 0x19},   {12, 0, 0x0C},  {4, 0, 0x04},
+        // The named colours: White and LightGrey are one background.
+        {Blinking(White), Red, 0xCF}, {Black, LightGrey, 0x70}, {Black, White, 0x70},
+        {LightBlue, Blue, 0x19},      {Yellow | kBlink, Brown, 0xEE}, {DarkGrey, Cyan, 0x38},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, [](const Case& c) { return std::pair(c.fg, c.bg); }, [&](const Case& c) {
         SetForeground(c.fg);
         SetBackground(c.bg);
         EXPECT_EQ(CurrentAttribute(), c.attr) << c.fg << " on " << c.bg;
-    }
+    });
     SetForeground(28);
     SetBackground(1);  // background keeps the blink
     EXPECT_EQ(CurrentAttribute(), 0x9C);

@@ -5,10 +5,13 @@
 #include <array>
 
 #include "screen/primitives.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class Menu : public testing::ConsoleTest {
 protected:
@@ -81,21 +84,21 @@ TEST_F(Menu, KeysAndTheirResults) {
         {"{WheelDown 1 1}{WheelDown 70 20}{Enter}", 3},
         {"{WheelUp 35 7}{Enter}", 3},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         device.Keys(c.keys);
         EXPECT_EQ(Run(), c.result) << c.keys;
         EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
-    }
+    });
 }
 
 TEST_F(Menu, AClickChoosesItsOwnItemWhereHotKeysRepeat) {
     menu.hotkeys[3] = 3;
     menu.items[3] = "  Alvo    ";  // 'A' twice: the hot key would choose item 3
-    for (const char* keys : {"{Click 35 6}", "{Down}{Click 35 6}", "{Down}{Down}{Click 35 6}"}) {
+    ForEachCase({"{Click 35 6}", "{Down}{Click 35 6}", "{Down}{Down}{Click 35 6}"}, [&](const char* keys) {
         device.Keys(keys);
         EXPECT_EQ(Run(), 1) << keys;
         EXPECT_TRUE(BarOn(1)) << keys;
-    }
+    });
     device.Keys("{Click 35 8}");
     EXPECT_EQ(Run(), 3);
 }

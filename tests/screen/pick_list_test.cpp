@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 using PickList = testing::ConsoleTest;
 
@@ -63,12 +66,12 @@ TEST_F(PickList, KeysMoveWrapChooseAndCancel) {
         {"ax5 {Home}{End}{PgUp}{PgDn}{Left}{Right}{F1}{Tab}{Enter}", 3, 1},
         {"{Up}{Down}{Up}{Enter}", 1, 1},  // one item stays selected
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         AttachDevice(&device);
         device.Keys(c.keys);
         EXPECT_EQ(RunBrowserStyle(Items(c.count), c.count, 23, 4), c.choice) << c.keys;
         EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
-    }
+    });
 }
 
 TEST_F(PickList, BrowserGeometryAndSelectionBar) {
@@ -100,14 +103,14 @@ TEST_F(PickList, ShadowOnlyWhenFrameDiffersFromBackground) {
         int frame;
         bool shadow;
     };
-    for (const Case c : {Case{0, true}, Case{7, false}, Case{15, false}, Case{4, true}}) {
+    ForEachCase({Case{0, true}, Case{7, false}, Case{15, false}, Case{4, true}}, &Case::frame, [&](const Case& c) {
         AttachDevice(&device);
         device.Keys("{Enter}");
         RunPickList(Items(2, 20), 2, 10, 3, 0, 15, 0, c.frame, false);
         // Box (9,3)-(30,6); the shadow's corner would be at (31,7).
         EXPECT_EQ(TextAt(31, 7, 1) == "\xDB", c.shadow) << c.frame;
         EXPECT_EQ(AttributeAt(9, 3), Attr(c.frame, 15)) << c.frame;
-    }
+    });
 }
 
 TEST_F(PickList, TitleOnTheTopEdgeAboveAnEmptyRow) {
@@ -184,12 +187,12 @@ TEST_F(PickList, ClicksMoveTheBarOrChooseAndTheWheelScrolls) {
         {"{WheelUp 30 10}{Click 30 22}", 40},   // wrapped to the last, shown on row 22
         {"{WheelUp 30 10}{Click 30 5}{Click 30 5}", 23},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
         AttachDevice(&device);
         device.Keys(c.keys);
         EXPECT_EQ(RunBrowserStyle(entries, 40, 23, 4), c.choice) << c.keys;
         EXPECT_EQ(device.KeysLeft(), 0u) << c.keys;
-    }
+    });
 }
 
 TEST_F(PickList, EveryItemOfALongListIsReachable) {

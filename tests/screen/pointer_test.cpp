@@ -7,10 +7,13 @@
 
 #include "device/headless.h"
 #include "screen/primitives.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // The key a label names, as a letter: E ENTER, S ESC, 1 F1, 2 F2, 4 F4,
 // 0 F10, T F12, U PgUp, D PgDn; '.' for none.
@@ -46,12 +49,12 @@ TEST(KeyLabel, KeyNamesAndTheirLegendsAreButtons) {
         {"xF1 F1x F13 F0 <BREAK> <Up>", "..........................."},
         {"<ENTER ENTER> F1 :", ".EEEEE.EEEEE..11.."},  // no legend without a word after it
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::text, [&](const Case& c) {
         ASSERT_EQ(c.text.size(), c.keys.size()) << c.text;
         std::string got;
         for (std::size_t i = 1; i <= c.text.size(); ++i) got += Letter(KeyLabelIn(c.text, static_cast<int>(i)));
         EXPECT_EQ(got, c.keys) << c.text;
-    }
+    });
     EXPECT_FALSE(KeyLabelIn("<ENTER>", 0));
     EXPECT_FALSE(KeyLabelIn("<ENTER>", 8));
 }
@@ -113,10 +116,11 @@ TEST(HeadlessScript, MouseReportsAtScreenCells) {
     const KeyEvent expected[] = {KeyEvent::Char('a'), KeyEvent::Click(12, 5), KeyEvent::Wheel(true, 1, 1),
                                  KeyEvent::Wheel(false, 80, 25)};
     for (const KeyEvent& e : expected) EXPECT_EQ(device.WaitKey(std::nullopt), e);
-    for (const char* bad : {"{Click 0 5}", "{Click 81 5}", "{Click 5 26}", "{Click 5}", "{Click 5 5 5}",
-                            "{Click  5 5}", "{Click 5 5 }", "{Click5 5}", "{Wheel 5 5}", "{click 5 5}",
-                            "{Click x 5}", "{Click 5 -1}"})
+    ForEachCase({"{Click 0 5}", "{Click 81 5}", "{Click 5 26}", "{Click 5}", "{Click 5 5 5}",
+                 "{Click  5 5}", "{Click 5 5 }", "{Click5 5}", "{Wheel 5 5}", "{click 5 5}",
+                 "{Click x 5}", "{Click 5 -1}"}, [&](const char* bad) {
         EXPECT_THROW(device.Keys(bad), std::invalid_argument) << bad;
+    });
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 constexpr Millis kZoom = 9 * 30;
 constexpr Millis kSlide = 238 * 5;
@@ -55,8 +58,7 @@ TEST_F(AboutScreen, WaitsForTwoKeysAfterItsFixedPauses) {
         {"a key during the typing ends it after", "x", 5000, true, kSecondWaitingPoint, 0},
         {"a late key is waited for", "x", 20000, true, 20000, 0},
     };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &KeyCase::name, [&](const KeyCase& c) {
         HeadlessDevice fresh;
         AttachDevice(&fresh);
         ClearAllSlots();
@@ -76,7 +78,7 @@ TEST_F(AboutScreen, WaitsForTwoKeysAfterItsFixedPauses) {
         }
         EXPECT_EQ(fresh.Now(), c.endsAt);
         EXPECT_EQ(fresh.KeysLeft(), c.keysLeft);
-    }
+    });
     AttachDevice(&device);
 }
 

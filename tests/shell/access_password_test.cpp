@@ -1,4 +1,5 @@
 #include "shell/access_password.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +11,8 @@
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class AccessPassword : public ::testing::Test {
 protected:
@@ -26,7 +29,9 @@ TEST_F(AccessPassword, DefaultIsAHashOfTheFactoryPassword) {
     EXPECT_EQ(setting.hash.find("5908"), std::string::npos) << "the setting holds only a hash";
     SetAccessPasswordHash(setting.hash);
     EXPECT_TRUE(CheckAccessPassword("5908"));
-    for (const char* wrong : {"", " 5908", "5908 ", "590", "59080", "5909"}) EXPECT_FALSE(CheckAccessPassword(wrong)) << wrong;
+    ForEachCase({"", " 5908", "5908 ", "590", "59080", "5909"}, [&](const char* wrong) {
+        EXPECT_FALSE(CheckAccessPassword(wrong)) << wrong;
+    });
     EXPECT_FALSE(CheckAccessPassword(std::string(126, '5')));
     EXPECT_FALSE(CheckAccessPassword("59\x87" "8"));
 }
@@ -40,7 +45,7 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         {HashPassword("Troca-1").value(), "Troca-1"},  // yescrypt
         {"$6$saltsalt$mXmsbOzRhx9FdAbQCUHYMV8i33aUx8FUsjR813r/Te3OUwcAdbwkebLKfLOfUCihpvpN7Ji1TH3bltSG02PNE1", "abc"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::hash, [&](const Case& c) {
         ASSERT_TRUE(IsAcceptedHash(c.hash)) << c.hash;
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();
@@ -49,17 +54,17 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         EXPECT_TRUE(CheckAccessPassword(c.password)) << c.hash;
         EXPECT_FALSE(CheckAccessPassword("5908")) << c.hash;
         EXPECT_FALSE(CheckAccessPassword(std::string(c.password) + " ")) << c.hash;
-    }
+    });
 }
 
 TEST_F(AccessPassword, MalformedSettingIsAnError) {
-    for (const char* bad : {"", "5908", "garbage", "$1$abc$def", "$y$", "$6$saltsalt$short",
-                            "xx9Zb1e4hRNPc" /* DES */}) {
+    ForEachCase({"", "5908", "garbage", "$1$abc$def", "$y$", "$6$saltsalt$short",
+                 "xx9Zb1e4hRNPc" /* DES */}, [&](const char* bad) {
         ::setenv(kPasswordHashVariable, bad, 1);
         const PasswordSetting setting = ReadPasswordSetting();
         EXPECT_FALSE(setting.error.empty()) << bad;
         EXPECT_TRUE(setting.hash.empty()) << bad;
-    }
+    });
 }
 
 // A setting's cost is known once one check with it has been tried: at most a

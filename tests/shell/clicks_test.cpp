@@ -8,13 +8,17 @@
 #include <optional>
 #include <string>
 
+#include "screen_picture.h"
 #include "screenshot.h"
 #include "shell/access_password.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class Clicks : public testing::TempDirTest {
 protected:
@@ -83,13 +87,13 @@ TEST_F(Clicks, AClickOrATurnLeavesTheScreenItsKeysLeave) {
         {"5908{Enter}e", "{Click 15 25}", "{Enter}"},
         {"5908{Enter}lc", "{Click 42 25}", "{Enter}"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::mouse, [&](const Case& c) {
         const ScreenCells byMouse = After(c.before + c.mouse);
         const ScreenCells byKeys = After(c.before + c.keys);
         EXPECT_EQ(Show(byMouse), Show(byKeys)) << c.before << c.mouse;
         EXPECT_TRUE(byMouse == byKeys) << c.before << c.mouse << ": the colours differ";
         EXPECT_FALSE(byMouse == After(c.before)) << c.before << c.mouse << " changed nothing";
-    }
+    });
 }
 
 TEST_F(Clicks, AClickOrATurnWithoutMeaningLeavesTheScreenAsItWas) {
@@ -111,8 +115,9 @@ TEST_F(Clicks, AClickOrATurnWithoutMeaningLeavesTheScreenAsItWas) {
         {"5908{Enter}i{Enter}", "{Click 40 12}{WheelDown 40 12}"},  // the about screen waits for any key
         {"5908{Enter}f", "{Click 55 11}{WheelUp 55 11}"},  // "Fim" asks again on any key
     };
-    for (const Case& c : cases)
+    ForEachCase(cases, [](const Case& c) { return c.before + c.mouse; }, [&](const Case& c) {
         EXPECT_EQ(Show(After(c.before + c.mouse)), Show(After(c.before))) << c.before << c.mouse;
+    });
 }
 
 TEST_F(Clicks, FimClickedAndItsEnterLabelClickedEndTheProgram) {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <stdexcept>
+
 #include "procedures/procedure_record.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 class Program : public testing::TempDirTest {
 protected:
@@ -100,7 +106,7 @@ TEST_F(Program, RightPasswordOpensTheMainMenu) {
 }
 
 TEST_F(Program, RefusedPasswordsEndAfterThreeSecondsWithExitCodeZero) {
-    for (const char* typed : {"{Enter}", "5909{Enter}", " 5908{Enter}", "5908 {Enter}", "590{Enter}"}) {
+    ForEachCase({"{Enter}", "5909{Enter}", " 5908{Enter}", "5908 {Enter}", "590{Enter}"}, [&](const char* typed) {
         AttachDevice(&device);
         const Millis start = device.Now();
         EXPECT_EQ(Run(typed), 0) << typed;
@@ -108,7 +114,7 @@ TEST_F(Program, RefusedPasswordsEndAfterThreeSecondsWithExitCodeZero) {
         EXPECT_TRUE(ScreenIsBlank()) << typed;
         EXPECT_EQ(device.KeysLeft(), 0u);
         EXPECT_TRUE(report.empty());
-    }
+    });
 }
 
 TEST_F(Program, RefusalMessageShowsForThreeSecondsThenTheTitleScreenAlone) {
@@ -135,13 +141,13 @@ TEST_F(Program, RefusalMessageShowsForThreeSecondsThenTheTitleScreenAlone) {
 }
 
 TEST_F(Program, FimConfirmedWithSOrEnterEndsTheProgram) {
-    for (const char* keys : {"5908{Enter}fs", "5908{Enter}FS", "5908{Enter}f{Enter}",
-                             "5908{Enter}{Up}{Enter}s"}) {
+    ForEachCase({"5908{Enter}fs", "5908{Enter}FS", "5908{Enter}f{Enter}",
+                 "5908{Enter}{Up}{Enter}s"}, [&](const char* keys) {
         EXPECT_EQ(Run(keys), 0) << keys;
         EXPECT_TRUE(ScreenIsBlank()) << keys;
         EXPECT_EQ(CursorX(), 1);
         EXPECT_EQ(CursorY(), 1);
-    }
+    });
 }
 
 TEST_F(Program, ConfirmationBoxAndOtherAnswersReturnToTheMenu) {
@@ -155,13 +161,13 @@ TEST_F(Program, ConfirmationBoxAndOtherAnswersReturnToTheMenu) {
     EXPECT_TRUE(RunHasAttr(51, 11, 19, Attr(15, 1)));
     EXPECT_EQ(AttributeAt(7, 12), Attr(9, 0)) << "Fim chosen by its hot key shows the bar";
 
-    for (const char* answer : {"n", "{Esc}", "x", "{F1}"}) {
+    ForEachCase({"n", "{Esc}", "x", "{F1}"}, [&](const char* answer) {
         AttachDevice(&device);
         ClearAllSlots();
         RunUntilWaiting(std::string("5908{Enter}f") + answer);
         EXPECT_EQ(AttributeAt(7, 5), Attr(9, 0)) << answer << ": first item selected again";
         EXPECT_EQ(CellAt(60, 11).ch, static_cast<std::uint8_t>(kMediumShade)) << answer << ": box gone";
-    }
+    });
 }
 
 TEST_F(Program, DeleteAtTheConfirmationLeavesItsSecondCodeForTheMenu) {
@@ -196,7 +202,7 @@ TEST_F(Program, FaultTestSubmenuAndItsWayBack) {
         RunUntilWaiting("5908{Enter}");
         return Screen();
     }();
-    for (const char* back : {"{Esc}", "m", "{Down}{Down}{Enter}"}) {
+    ForEachCase({"{Esc}", "m", "{Down}{Down}{Enter}"}, [&](const char* back) {
         AttachDevice(&device);
         ClearAllSlots();
         RunUntilWaiting(std::string("5908{Enter}t") + back);
@@ -210,7 +216,7 @@ TEST_F(Program, FaultTestSubmenuAndItsWayBack) {
             for (int c = 1; c <= 80; ++c)
                 EXPECT_EQ(CellAt(c, r), mainMenu[static_cast<std::size_t>((r - 1) * 80 + c - 1)])
                     << back << " at " << c << "," << r;
-    }
+    });
 }
 
 TEST_F(Program, MissingCatalogueEndsBeforeAnythingIsDrawn) {
@@ -224,6 +230,48 @@ TEST_F(Program, MissingCatalogueEndsBeforeAnythingIsDrawn) {
 TEST_F(Program, BreakKeyEndsWithExitCode255) {
     EXPECT_EQ(Run("5908{Enter}{Down}{Break}"), 255);
     EXPECT_EQ(report, "^C");
+}
+
+// Reads back what was written to a temporary stream.
+std::string Written(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+TEST_F(Program, OutcomeOfEachWayARunEnds) {
+    struct Case {
+        const char* keys;
+        int exitCode;
+        const char* out;  // what standard output gets
+        const char* err;  // what standard error gets
+    };
+    const Case cases[] = {
+        {"5908{Enter}fs", 0, "", ""},
+        {"5908{Enter}{Break}", kExitBreak, "^C\n", ""},
+        // A fault of the program itself (here the key script running out)
+        // still detaches the device and ends with its own exit code.
+        {"5908{Enter}", kExitInternalFault, "",
+         "zorhelp: internal error: a key was read after the key script was exhausted\n"},
+
+    };
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        ClearAllSlots();
+        device.Keys(c.keys);
+        const ProgramOutcome outcome = RunOnDevice(device);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_THROW(CurrentDevice(), std::logic_error) << "the device is detached";
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_TRUE(out && err);
+        ReportOutcome(outcome, out, err);
+        EXPECT_EQ(Written(out), c.out);
+        EXPECT_EQ(Written(err), c.err);
+        std::fclose(out);
+        std::fclose(err);
+    });
+    AttachDevice(&device);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "screen/console.h"
 #include "support/file_bytes.h"
 #include "screen/primitives.h"
-#include "shell/main_menu.h"
+#include "shell/program.h"
 #include "soak/soak_walker.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/cases.h"
 #include "terminal/tmux_session.h"
 
 namespace zor::testing {
@@ -72,15 +73,14 @@ PaneImage OpenProcedureSheet(TmuxSession& tmux) {
 }
 
 TEST(TerminalReliability, EndingSignalsWhileASheetIsShownGiveTheTerminalBack) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(sig);
+    ForEachCase({SIGTERM, SIGHUP, SIGINT}, [&](const int sig) {
         TmuxSession tmux(80, 25);
         tmux.StartProgram(DataCopy(tmux), PrintFirst());
         OpenProcedureSheet(tmux);
         kill(std::stoi(tmux.ReadDirFile("pid")), sig);
         EXPECT_EQ(tmux.WaitForExit(), 128 + sig);
         ExpectTerminalAsBefore(tmux);
-    }
+    });
 }
 
 TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
@@ -99,8 +99,7 @@ TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
          "Runtime error 2 at OpenTextFile(arquivo.dat)."},
         {"CTRL+C in a submenu", nullptr, {"t", "C-c"}, 255, "^C"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const fs::path data = DataCopy(tmux);
         if (c.missing != nullptr) fs::remove(data / c.missing);
@@ -114,7 +113,7 @@ TEST(TerminalReliability, RunTimeErrorAndBreakKeyInsideTheProgram) {
         EXPECT_EQ(tmux.WaitForExit(), c.code);
         ExpectTerminalAsBefore(tmux);
         EXPECT_TRUE(Shows(tmux.Capture(), 1, 2, c.printed)) << tmux.Capture().Dump();
-    }
+    });
 }
 
 TEST(TerminalReliability, ResizeToSixtyByTwentyAndBackKeepsTheMenuScreen) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "support/cases.h"
 #include "terminal/tmux_session.h"
 
 namespace zor::testing {
@@ -210,10 +211,12 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
     const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
     EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
     EXPECT_FALSE(pane.At(4, 1).lineDrawing);
-    for (const auto& [column, row, ch] : {std::tuple{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}}) {
+    const std::tuple<int, int, const char*> marks[] = {{1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}};
+    ForEachCase(marks, [&](const std::tuple<int, int, const char*>& mark) {
+        const auto& [column, row, ch] = mark;
         EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row;
         EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
-    }
+    });
     // xterm's line set has no block: the banner's blocks are ASCII stand-ins.
     EXPECT_EQ(pane.At(15, 17).ch, "#");
     EXPECT_FALSE(pane.At(15, 17).lineDrawing);
@@ -295,8 +298,7 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
         {"SIGABRT", true, Action::Signal, SIGABRT, 128 + SIGABRT, ""},
         {"SIGBUS", true, Action::Signal, SIGBUS, 128 + SIGBUS, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const std::filesystem::path empty = tmux.Dir() / "empty";
         std::filesystem::create_directory(empty);
@@ -315,7 +317,7 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
             for (int r = 1; r <= pane.Rows(); ++r) found = found || pane.Row(r).rfind(c.printed, 0) == 0;
             EXPECT_TRUE(found) << "no line starting \"" << c.printed << "\":\n" << pane.Dump();
         }
-    }
+    });
 }
 
 // Without an alternate screen (the Linux console) the picture stays when the

@@ -5,9 +5,12 @@
 
 #include "key_viewer.h"
 #include "device/key_decoder.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // What the viewer shows for bytes from the terminal: the key the decoder
 // makes of them, its codes and its name.
@@ -37,7 +40,7 @@ TEST(KeyViewer, LogLinesNameTheDecodedKeys) {
         {"\x1b[99z", "1b 5b 39 39 7a  ^[[99z", "-", "no key: zorhelp drops these bytes"},
         {"\xe7", "e7  .", "-", "no key: zorhelp drops these bytes"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::bytes, [&](const Case& c) {
         KeyDecoder decoder;
         decoder.Feed(c.bytes, 0);
         const std::optional<KeyEvent> key = decoder.Take(1000);
@@ -48,7 +51,7 @@ TEST(KeyViewer, LogLinesNameTheDecodedKeys) {
         };
         EXPECT_EQ(KeyLogLine(c.bytes, key), column(c.shownBytes, 34) + column(c.codes, 8) + c.name)
             << DescribeBytes(c.bytes);
-    }
+    });
 }
 
 TEST(KeyViewer, KeysFromOneReadAndLongSequencesStayInTheirColumns) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/file_bytes.h"
+#include "screen_picture.h"
 #include "screenshot.h"
 #include "shell/access_password.h"
 #include "support/console_fixture.h"
@@ -17,21 +19,13 @@
 namespace zor {
 namespace {
 
+using testing::ForEachCase;
+
 namespace fs = std::filesystem;
 
 const fs::path kPictures = fs::path(ZOR_SOURCE_DATA_DIR) / ".." / "docs" / "screens";
 
 std::string ReadWhole(const fs::path& path) { return testing::ReadBytes(path); }
-
-ScreenCells Blank() {
-    ScreenCells cells{};
-    cells.fill(Cell{' ', 0x07});
-    return cells;
-}
-
-Cell& At(ScreenCells& cells, int column, int row) {
-    return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
-}
 
 // The screenshots run the program with the factory password, whatever the
 // environment of the test says.
@@ -43,52 +37,6 @@ protected:
         SetAccessPasswordHash(ReadPasswordSetting().hash);
     }
 };
-
-TEST(ScreenPicture, SvgDrawsColoursGlyphsBlocksAndBlinking) {
-    ScreenCells cells = Blank();
-    At(cells, 1, 1) = Cell{'A', 0x1E};          // yellow on blue
-    At(cells, 2, 1) = Cell{'&', 0x1E};          // same colours: one text with A
-    At(cells, 3, 1) = Cell{'<', 0x1C};          // another colour: a text of its own
-    At(cells, 1, 2) = Cell{0xC4, 0x0F};         // ─
-    At(cells, 5, 3) = Cell{0xDB, 0x0C};         // two full blocks in light red
-    At(cells, 6, 3) = Cell{0xDB, 0x0C};
-    At(cells, 10, 4) = Cell{'S', 0xCF};         // blinking white on red
-    At(cells, 80, 25) = Cell{0xDF, 0x02};       // upper half block, green
-    const std::string svg = ScreenToSvg(cells, "ZOR HELP: a <test>");
-
-    const char* expected[] = {
-        "width=\"720\" height=\"450\"",
-        "<title>ZOR HELP: a &lt;test&gt;</title>",
-        "<rect x=\"0\" y=\"0\" width=\"27\" height=\"18\" class=\"c1\"/>",   // blue run of three cells
-        "<text x=\"0 9\" y=\"14\" class=\"c14\">A&amp;</text>",
-        "<text x=\"18\" y=\"14\" class=\"c12\">&lt;</text>",
-        "<text x=\"0\" y=\"32\" class=\"c15\">\u2500</text>",
-        "<rect x=\"36\" y=\"36\" width=\"18\" height=\"18\" class=\"c12\"/>",  // one rectangle for both blocks
-        "<text x=\"36 45\" y=\"50\" class=\"c12\">\u2588\u2588</text>",
-        "<rect x=\"81\" y=\"54\" width=\"9\" height=\"18\" class=\"c4\"/>",
-        "<text x=\"81\" y=\"68\" class=\"c15 b\">S</text>",
-        "<rect x=\"711\" y=\"432\" width=\"9\" height=\"9\" class=\"c2\"/>",
-        "@keyframes blink",
-    };
-    for (const char* part : expected) EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
-    EXPECT_EQ(svg.find("class=\"c7\""), std::string::npos) << "blanks draw nothing";
-}
-
-TEST(ScreenPicture, TextIsUtf8WithoutTrailingBlanks) {
-    ScreenCells cells = Blank();
-    At(cells, 1, 1) = Cell{0xDA, 0x07};  // ┌
-    At(cells, 2, 1) = Cell{0x87, 0x07};  // ç
-    At(cells, 4, 1) = Cell{'x', 0x70};
-    At(cells, 80, 25) = Cell{'z', 0x07};
-    const std::string text = ScreenToText(cells);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 25u);
-    EXPECT_EQ(lines[0], "\u250C\u00E7 x");
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[24], std::string(79, ' ') + "z");
-}
 
 TEST(ScreenList, NamesScriptsCommentsAndProblems) {
     std::vector<std::string> errors;
@@ -135,11 +83,11 @@ TEST_F(Screenshot, ReportsWhyThereIsNoPicture) {
         {"5908{Enter}", dir / "missing", "data folder"},
     };
     fs::create_directory(dir / "empty");
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::script, [&](const Case& c) {
         std::string error;
         EXPECT_FALSE(TakeScreenshot(c.script, c.data, error)) << c.script;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.script << ": " << error;
-    }
+    });
 }
 
 TEST_F(Screenshot, NeverWritesTheDataFolder) {

@@ -4,11 +4,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/cases.h"
 #include "support/console_fixture.h"
 #include "working_folder.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 namespace fs = std::filesystem;
 
@@ -55,9 +58,11 @@ TEST(WorkingFolderDefault, XdgDataHomeWhenAbsoluteOtherwiseTheHome) {
         {nullptr, nullptr, std::nullopt},
         {nullptr, "", std::nullopt},
     };
-    for (const Case& c : cases)
+    ForEachCase(cases, [](const Case& c) { return std::pair(c.xdg, c.home); }, [&](const Case& c) {
         EXPECT_EQ(DefaultWorkingFolder(c.xdg, c.home), c.folder)
             << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+
+    });
 }
 
 TEST_F(WorkingFolder, CopiesWhatIsMissingAndKeepsWhatIsThere) {
@@ -75,10 +80,11 @@ TEST_F(WorkingFolder, CopiesWhatIsMissingAndKeepsWhatIsThere) {
     EXPECT_EQ(ReadFile("work/zorauto.dat"), "the user's own, in lower case");
     EXPECT_FALSE(fs::exists(dir / "work/ZORAuto.dat")) << "the program would meet two autotest files";
     EXPECT_FALSE(fs::exists(dir / "work/.ZOR.dat.abc123"));
-    for (const char* line : {"  copied  ZOR.dat\n", "  kept    arquivo.dat, already there\n",
-                             "  kept    zorauto.dat (stands for ZORAuto.dat), already there\n",
-                             "cd " /* the folder */, " && /opt/z/bin/zorhelp\n"})
+    ForEachCase({"  copied  ZOR.dat\n", "  kept    arquivo.dat, already there\n",
+                 "  kept    zorauto.dat (stands for ZORAuto.dat), already there\n",
+                             "cd " /* the folder */, " && /opt/z/bin/zorhelp\n"}, [&](const char* line) {
         EXPECT_NE(first.out.find(line), std::string::npos) << line << "\n" << first.out;
+    });
 
     const Result second = Init(dir / "work");
     EXPECT_EQ(second.status, 0);

@@ -16,6 +16,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 #include "support/procedure_images.h"
 
@@ -26,6 +27,7 @@ void PrintTo(const ProcedureRecord& r, std::ostream* os) { *os << "\n" << Format
 
 namespace {
 
+using testing::ForEachCase;
 using testing::ProcedureFileBytes;
 
 ProcedureRecord Rec(const std::string& code, const std::string& group,
@@ -123,14 +125,14 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
         {"Codigo: 1000\nGrupo: A\nGrupo: B\n", "src.txt:3: ", "Grupo given twice"},
         {"Codigo: 1000\n\nGrupo: sem codigo\nFuncao: X\n", "src.txt:3: ", "procedure without Codigo"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::source, [&](const Case& c) {
         WriteFile("src.txt", c.source);
         WriteFile("out.dat", "old");
         const Result r = Build("src.txt", "out.dat");
         EXPECT_EQ(r.status, 1) << c.source;
         EXPECT_NE(r.err.find(c.where + c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile("out.dat"), "old");
-    }
+    });
     EXPECT_EQ(Build("missing.txt", "out.dat").status, 1);
 }
 
@@ -249,19 +251,20 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
         {ProcedureFileBytes(manyGroups), "19 groups: the group list shows 18 at once"},
         {ProcedureFileBytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::problem, [&](const Case& c) {
         WriteFile("bad.dat", c.bytes);
         const Result r = Check("bad.dat");
         EXPECT_EQ(r.status, 1) << c.problem;
         EXPECT_NE(r.out.find("bad.dat: " + c.problem), std::string::npos) << r.out;
-    }
+    });
     // Limits that are just met are clean.
     manyGroups.pop_back();
     bigGroup.pop_back();
-    for (const auto& records : {manyGroups, bigGroup}) {
+    const auto size = [](const std::vector<ProcedureRecord>& records) { return records.size(); };
+    ForEachCase({manyGroups, bigGroup}, size, [&](const std::vector<ProcedureRecord>& records) {
         WriteFile("edge.dat", ProcedureFileBytes(records));
         EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
-    }
+    });
     EXPECT_EQ(Check("missing.dat").status, 1);
 }
 
@@ -317,11 +320,13 @@ TEST_F(Zortool, ShippedCatalogueIsCleanAndComplete) {
         for (char c : r.Group.str() + r.Function.str() + r.Description.str() + r.Steps.str() + r.Notes.str())
             EXPECT_TRUE(c >= ' ' && c <= '~') << r.Code.str() << ": only plain letters, no accents";
     }
-    for (const char* code : {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022",
-                             "3030", "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001",
-                             "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
-                             "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"})
+    const char* const shipped[] = {"1000", "1001", "1002", "1050", "1060", "1070", "3010", "3012", "3020", "3022",
+                                   "3030", "3032", "3150", "3152", "3180", "3182", "3612", "3613", "3615", "4001",
+                                   "4020", "4060", "4062", "4080", "4081", "4082", "4090", "6000", "6001", "6002",
+                                   "6003", "6010", "7000", "7002", "7003", "7004", "7020", "3130", "3190"};
+    ForEachCase(shipped, [&](const char* code) {
         EXPECT_EQ(codes.count(code), 1u) << code;
+    });
 
     // The program loads it.
     std::filesystem::copy_file(file, dir / "ZOR.dat");

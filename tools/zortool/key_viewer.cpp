@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "screen/colours.h"
 #include "screen/console.h"
 #include "device/cp437.h"
 #include "device/key_decoder.h"
@@ -92,16 +93,17 @@ std::string Header() {
 // The fixed parts of the viewer's screen.
 void DrawViewer(const std::string& setting, int idleSeconds) {
     SetWindow(1, 1, 80, 25);
-    WriteAt(1, 1, 9, 15, Column("   zortool keys - what zorhelp reads from each key", 80));
-    WriteAt(2, 3, 7, 0, setting);
-    WriteAt(2, 4, 7, 0, "Colours:");
-    for (int c = 0; c < 16; ++c) WriteAt(12 + 3 * c, 4, c, c == 0 ? 7 : 0, "\xDB\xDB");
-    WriteAt(61, 4, 7, 0, "blinking:");
-    WriteAt(71, 4, 28, 20, "\xDB\xDB");
-    WriteAt(2, 6, 15, 0, "Press the keys to try. The codes are those zorhelp reads: a character, or");
-    WriteAt(2, 7, 15, 0, "0 and the scan code of a function or cursor key. A click shows its cell.");
-    WriteAt(2, 9, 11, 0, Header());
-    WriteAt(2, 25, 0, 15,
+    WriteAt(1, 1, LightBlue, LightGrey, Column("   zortool keys - what zorhelp reads from each key", 80));
+    WriteAt(2, 3, LightGrey, Black, setting);
+    WriteAt(2, 4, LightGrey, Black, "Colours:");
+    for (int c = Black; c <= White; ++c)
+        WriteAt(12 + 3 * c, 4, c, c == Black ? LightGrey : Black, "\xDB\xDB");
+    WriteAt(61, 4, LightGrey, Black, "blinking:");
+    WriteAt(71, 4, Blinking(LightRed), Red, "\xDB\xDB");
+    WriteAt(2, 6, White, Black, "Press the keys to try. The codes are those zorhelp reads: a character, or");
+    WriteAt(2, 7, White, Black, "0 and the scan code of a function or cursor key. A click shows its cell.");
+    WriteAt(2, 9, LightCyan, Black, Header());
+    WriteAt(2, 25, Black, LightGrey,
             Column(" ESC twice, or " + std::to_string(idleSeconds) + " seconds without a key: end.", 78));
     SetWindow(2, 10, 79, 24);
     ResetColours();

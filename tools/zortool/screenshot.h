@@ -1,7 +1,6 @@
-// Pictures of the program's screens. The program runs on the headless device
-// with a script of keys until the script runs out; the screen it shows at
-// that moment is written as SVG (the sixteen DOS colours, each cell's glyph
-// in a monospace font, blinking cells animated) and as UTF-8 text.
+// The screenshot command: the program runs on the headless device with a
+// script of keys until the script runs out; the screen it shows at that
+// moment is written as an SVG picture and as UTF-8 text.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "screen_list.h"
 
 namespace zor {
 
@@ -23,23 +23,6 @@ namespace zor {
 // the program ends before the keys run out.
 std::optional<ScreenCells> TakeScreenshot(std::string_view script, const std::filesystem::path& dataDir,
                                           std::string& error);
-
-// The screen as an SVG picture of 720x450 pixels; `title` names it.
-std::string ScreenToSvg(const ScreenCells& cells, std::string_view title);
-// The screen as text: 25 lines of UTF-8, trailing blanks left out.
-std::string ScreenToText(const ScreenCells& cells);
-
-// One line of a screen list: the picture's name and the keys that lead to
-// its screen from the start of the program.
-struct ScreenListEntry {
-    std::string name;
-    std::string script;
-};
-// Parses a screen list: a name and a key script per line, separated by
-// blanks; blank lines and lines starting with '#' are left out. Names are
-// letters, digits, '-' and '_', each once. Problems go to `errors`, one per
-// line with its number.
-std::vector<ScreenListEntry> ParseScreenList(std::string_view text, std::vector<std::string>& errors);
 
 // Writes NAME.svg and NAME.txt into `outDir` for every entry; false, with
 // the failures on `err`, when a picture could not be taken or written.

@@ -1,0 +1,48 @@
+// The program's life cycle: start (the password setting, the terminal), run
+// (from start-up to the closing sequence), the exit-code policy, and the end,
+// which puts the terminal back before anything is reported.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "device/device.h"
+
+namespace zor {
+
+// Exit codes of the life cycle itself; the program's own ends give theirs
+// (0, the run-time error number, 255 after the break key).
+inline constexpr int kExitStartFailure = 1;   // no terminal, a malformed setting
+inline constexpr int kExitInternalFault = 1;  // an exception of the program itself
+inline constexpr int kExitBreak = 255;
+
+// Runs the program from start-up to its end on the attached console device
+// and returns its exit code. A run-time error or the break key is reported
+// in `report` ("Runtime error N at PLACE." or "^C"), to be written once the
+// terminal is restored.
+int RunProgram(std::string& report);
+
+// How a run ended: the exit code, the report for standard output and, for a
+// fault of the program itself, its description for standard error.
+struct ProgramOutcome {
+    int exitCode = 0;
+    std::string report;
+    std::string fault;
+    // Why the program did not run (a password setting too costly to check),
+    // for standard error.
+    std::string refusal;
+};
+
+// Attaches `device`, runs the program on it and detaches it again, whatever
+// way the run ends: a fault of the program becomes kExitInternalFault.
+ProgramOutcome RunOnDevice(Device& device);
+
+// Writes what the outcome has to say: the report on `out`, a fault on `err`.
+// Called only once the terminal is back.
+void ReportOutcome(const ProgramOutcome& outcome, std::FILE* out, std::FILE* err);
+
+// The whole process: reads the password setting, opens the terminal, runs
+// the program, restores the terminal, reports; returns the exit code.
+int ProgramMain();
+
+}  // namespace zor

@@ -1,0 +1,205 @@
+#include "support/web_client.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cctype>
+#include <deque>
+#include <functional>
+
+namespace zor::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+// Runs `io` until `done` or the deadline; false on time-out.
+bool RunUntil(asio::io_context& io, const std::function<bool()>& done, Clock::time_point deadline) {
+    while (!done()) {
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        io.restart();
+        io.run_one_for(deadline - now);
+    }
+    return true;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+}  // namespace
+
+HttpReply HttpRequest(const std::string& host, unsigned short port, const std::string& method,
+                      const std::string& target, const Headers& headers, std::chrono::milliseconds timeout) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    const auto deadline = Clock::now() + timeout;
+    stream.expires_at(deadline);
+    HttpReply reply;
+    http::request<http::string_body> request(http::string_to_verb(method), target, 11);
+    request.set(http::field::host, host + ":" + std::to_string(port));
+    for (const auto& [name, value] : headers) request.set(name, value);
+    request.keep_alive(false);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(16 * 1024 * 1024);
+    if (method == "HEAD") parser.skip(true);
+    bool done = false;
+    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
+        if (ec) {
+            done = true;
+            return;
+        }
+        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
+            if (writeError) {
+                done = true;
+                return;
+            }
+            http::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
+                done = true;
+                if (readError) return;
+                const auto& response = parser.get();
+                reply.status = static_cast<int>(response.result_int());
+                for (const auto& field : response) reply.headers[Lower(field.name_string())] = std::string(field.value());
+                reply.body = response.body();
+            });
+        });
+    });
+    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+    return reply;
+}
+
+struct WebClient::Impl {
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> ws{io};
+    beast::flat_buffer buffer;
+    std::deque<WebFrame> frames;
+    std::string refusal;
+    bool open = false;
+    bool ended = false;
+
+    void ReadLoop() {
+        ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
+            if (ec) {
+                WebFrame closed;
+                closed.kind = WebFrame::Kind::Closed;
+                closed.closeCode = ws.reason().code != websocket::close_code::none ? ws.reason().code : 1006;
+                frames.push_back(closed);
+                ended = true;
+                return;
+            }
+            WebFrame frame;
+            frame.kind = ws.got_text() ? WebFrame::Kind::Text : WebFrame::Kind::Binary;
+            frame.data = beast::buffers_to_string(buffer.data());
+            buffer.consume(buffer.size());
+            frames.push_back(std::move(frame));
+            ReadLoop();
+        });
+    }
+
+    bool Send(std::string_view bytes, bool text, std::chrono::milliseconds timeout) {
+        if (!open || ended) return false;
+        bool done = false, ok = false;
+        ws.text(text);
+        ws.async_write(asio::buffer(bytes.data(), bytes.size()), [&](beast::error_code ec, std::size_t) {
+            done = true;
+            ok = !ec;
+        });
+        return RunUntil(io, [&] { return done; }, Clock::now() + timeout) && ok;
+    }
+};
+
+WebClient::WebClient() : impl_(std::make_unique<Impl>()) {}
+
+WebClient::~WebClient() { Drop(); }
+
+int WebClient::Connect(const std::string& host, unsigned short port, const Headers& headers,
+                       std::chrono::milliseconds timeout) {
+    Impl& impl = *impl_;
+    const auto deadline = Clock::now() + timeout;
+    const std::string hostPort = host + ":" + std::to_string(port);
+    bool hasOrigin = false;
+    for (const auto& header : headers) hasOrigin = hasOrigin || Lower(header.first) == "origin";
+    Headers all = headers;
+    if (!hasOrigin) all.emplace_back("Origin", "http://" + hostPort);
+    impl.ws.set_option(websocket::stream_base::decorator([all](websocket::request_type& request) {
+        for (const auto& [name, value] : all) request.set(name, value);
+    }));
+    impl.ws.read_message_max(1 << 20);
+    websocket::response_type response;
+    bool done = false;
+    beast::error_code result;
+    beast::get_lowest_layer(impl.ws).expires_at(deadline);
+    beast::get_lowest_layer(impl.ws).async_connect(
+        tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
+            if (ec) {
+                result = ec;
+                done = true;
+                return;
+            }
+            impl.ws.async_handshake(response, hostPort, "/ws", [&](beast::error_code handshakeError) {
+                result = handshakeError;
+                done = true;
+            });
+        });
+    if (!RunUntil(impl.io, [&] { return done; }, deadline + std::chrono::milliseconds(100))) return 0;
+    if (result) {
+        // A response never read is still the default 200 with no fields.
+        if (response.begin() == response.end()) return 0;
+        impl.refusal = response.body();
+        return static_cast<int>(response.result_int());
+    }
+    beast::get_lowest_layer(impl.ws).expires_never();
+    impl.open = true;
+    impl.ReadLoop();
+    return 101;
+}
+
+const std::string& WebClient::RefusalBody() const { return impl_->refusal; }
+
+bool WebClient::SendText(std::string_view text, std::chrono::milliseconds timeout) {
+    return impl_->Send(text, true, timeout);
+}
+
+bool WebClient::SendBinary(std::string_view bytes, std::chrono::milliseconds timeout) {
+    return impl_->Send(bytes, false, timeout);
+}
+
+WebFrame WebClient::Read(std::chrono::milliseconds timeout) {
+    Impl& impl = *impl_;
+    if (!impl.open) return {WebFrame::Kind::Closed, {}, 1006};
+    RunUntil(impl.io, [&] { return !impl.frames.empty(); }, Clock::now() + timeout);
+    if (impl.frames.empty()) return {};
+    WebFrame frame = std::move(impl.frames.front());
+    if (frame.kind != WebFrame::Kind::Closed || impl.frames.size() > 1) impl.frames.pop_front();
+    return frame;
+}
+
+void WebClient::Close(std::chrono::milliseconds timeout) {
+    Impl& impl = *impl_;
+    if (!impl.open || impl.ended) return;
+    bool done = false;
+    impl.ws.async_close(websocket::close_code::normal, [&](beast::error_code) { done = true; });
+    RunUntil(impl.io, [&] { return done && impl.ended; }, Clock::now() + timeout);
+}
+
+void WebClient::Drop() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(impl_->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(impl_->ws).socket().close(ignored);
+    impl_->open = false;
+    // Handlers still pending go with the io_context.
+}
+
+}  // namespace zor::testing

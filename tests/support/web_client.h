@@ -1,0 +1,64 @@
+// A small client of zorweb for tests and benchmarks: plain HTTP requests,
+// and a WebSocket session whose frames are read with a time limit. Every
+// wait is bounded; nothing here blocks past the timeout it is given.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zor::testing {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpReply {
+    int status = 0;  // 0: no answer in time
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+// One request on a new connection.
+HttpReply HttpRequest(const std::string& host, unsigned short port, const std::string& method,
+                      const std::string& target, const Headers& headers = {},
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+struct WebFrame {
+    enum class Kind { Binary, Text, Closed, Timeout } kind = Kind::Timeout;
+    std::string data;
+    int closeCode = 0;  // for Closed: the code the server sent, 1006 for none
+};
+
+class WebClient {
+public:
+    WebClient();
+    ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
+
+    // Opens a session at ws://host:port/ws with these extra headers (Origin
+    // is http://host:port unless one is given). Returns 101 once open, else
+    // the status of the refusal (0 for no answer); the refusal's body is in
+    // RefusalBody().
+    int Connect(const std::string& host, unsigned short port, const Headers& headers = {},
+                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    const std::string& RefusalBody() const;
+
+    bool SendText(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool SendBinary(std::string_view bytes, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The next frame, Closed once the session has ended, or Timeout.
+    WebFrame Read(std::chrono::milliseconds timeout);
+    // A normal close from this side, then the server's answer.
+    void Close(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The connection cut without a close, as when a browser goes away.
+    void Drop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zor::testing

@@ -1,0 +1,170 @@
+#include "zorweb/zorweb_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace zor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    folder_ = fs::temp_directory_path() / ("zorweb-test-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(Clock::now().time_since_epoch().count()));
+    fs::create_directories(folder_);
+    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
+        fs::copy_file(entry.path(), folder_ / entry.path().filename());
+
+    std::vector<std::string> args = {ZOR_ZORWEB, "--listen", "127.0.0.1:0", "--data", folder_.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("ZORHELP_PASSWORD_HASH=")) env.emplace_back(*e);
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(pipeFds[1], 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    log_ = pipeFds[0];
+    ::fcntl(log_, F_SETFL, O_NONBLOCK);
+    // The first line names the address bound.
+    const std::regex listening(R"(listening on http://127\.0\.0\.1:([0-9]+)/)");
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::smatch match;
+    while (Clock::now() < deadline) {
+        const std::string text = Log();
+        if (std::regex_search(text, match, listening)) {
+            port_ = static_cast<unsigned short>(std::stoi(match[1]));
+            return;
+        }
+        pollfd p{log_, POLLIN, 0};
+        ::poll(&p, 1, 100);
+    }
+    throw std::runtime_error("zorweb did not say where it listens: " + Log());
+}
+
+ZorwebProcess::~ZorwebProcess() {
+    if (pid_ > 0) Stop(SIGKILL, std::chrono::seconds(5));
+    // Programs it left behind would show in the next test; none should be.
+    if (log_ >= 0) ::close(log_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::string ZorwebProcess::Log() {
+    char buffer[4096];
+    ssize_t n;
+    while (log_ >= 0 && (n = ::read(log_, buffer, sizeof buffer)) > 0) logText_.append(buffer, static_cast<std::size_t>(n));
+    return logText_;
+}
+
+std::vector<pid_t> ZorwebProcess::Children() const {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == pid_) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+bool ZorwebProcess::WaitForNoChildren(std::chrono::milliseconds limit) const {
+    return Eventually([&] { return Children().empty(); }, limit);
+}
+
+int ZorwebProcess::Stop(int signal, std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    const auto deadline = Clock::now() + limit;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (Clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    Log();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool ReadUntil(WebClient& client, VtScreen& screen, const std::function<bool(const VtScreen&)>& done,
+               std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done(screen)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        const WebFrame frame = client.Read(left);
+        if (frame.kind == WebFrame::Kind::Binary) screen.Feed(frame.data);
+        else if (frame.kind != WebFrame::Kind::Text) return done(screen);
+    }
+    return true;
+}
+
+SessionEnd ReadToEnd(WebClient& client, VtScreen& screen, std::chrono::milliseconds limit) {
+    SessionEnd end;
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const WebFrame frame = client.Read(left);
+        if (frame.kind == WebFrame::Kind::Binary) {
+            screen.Feed(frame.data);
+        } else if (frame.kind == WebFrame::Kind::Text) {
+            const std::regex exit(R"(^\{"exit":([0-9]+)\}$)");
+            std::smatch match;
+            if (std::regex_match(frame.data, match, exit)) end.exitCode = std::stoi(match[1]);
+        } else if (frame.kind == WebFrame::Kind::Closed) {
+            end.closeCode = frame.closeCode;
+            break;
+        }
+    }
+    return end;
+}
+
+}  // namespace zor::testing

@@ -1,0 +1,57 @@
+// zorweb: ZOR HELP in a web browser. Serves the page and runs one zorhelp
+// per WebSocket session on a pseudo-terminal.
+#include <signal.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "options.h"
+#include "program_process.h"
+#include "server.h"
+
+int main(int argc, char** argv) {
+    using namespace zor::web;
+    const ParsedCommandLine parsed =
+        ParseCommandLine(argc, argv, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), std::cout, std::cerr);
+    if (!parsed.options) return parsed.exitStatus;
+    const WebOptions& options = *parsed.options;
+
+    // The program started is always the zorhelp beside this executable.
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path program = self.parent_path() / "zorhelp";
+    if (ec || ::access(program.c_str(), X_OK) != 0) {
+        std::cerr << "zorweb: cannot find the program " << program.string() << " beside zorweb\n";
+        return 1;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
+
+    try {
+        boost::asio::io_context io;
+        Server server(io, options, program,
+                      ProgramEnvironment(std::getenv("HOME"), std::getenv("ZORHELP_PASSWORD_HASH"), options.data),
+                      std::cerr);
+        boost::asio::signal_set stops(io, SIGTERM, SIGINT);
+        stops.async_wait([&](const boost::system::error_code& error, int) {
+            if (!error) server.Shutdown();
+        });
+        const auto bound = server.Listen();
+        const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                                         : bound.address().to_string();
+        std::cerr << "zorweb: listening on http://" << host << ":" << bound.port() << "/ serving "
+                  << options.data.string() << std::endl;
+        io.run();
+        std::cerr << "zorweb: stopped" << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "zorweb: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

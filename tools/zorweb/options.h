@@ -1,0 +1,34 @@
+// The command line of zorweb.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace zor::web {
+
+struct WebOptions {
+    std::string listenHost = "127.0.0.1";
+    unsigned short listenPort = 8487;
+    std::filesystem::path data;  // the working folder the program runs in
+    int maxSessions = 64;
+    int idleTimeoutSeconds = 900;
+    int sessionsPerMinute = 6;
+    std::string origin;  // an origin accepted besides the page's own, normalised
+    bool trustProxy = false;
+};
+
+// What the command line asks: options to run with, or an exit status once
+// the help or an error has been printed.
+struct ParsedCommandLine {
+    std::optional<WebOptions> options;
+    int exitStatus = 0;
+};
+
+// Reads the arguments; `xdgDataHome` and `home` give the default working
+// folder. The folder given or defaulted must exist.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char* xdgDataHome, const char* home,
+                                   std::ostream& out, std::ostream& err);
+
+}  // namespace zor::web

@@ -1,0 +1,120 @@
+#include "program_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace zor::web {
+namespace {
+
+[[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// The limit of open files before RaiseOpenFileLimit, for the programs.
+rlimit programFileLimit{};
+bool fileLimitRaised = false;
+
+}  // namespace
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    programFileLimit = limit;
+    limit.rlim_cur = limit.rlim_max;
+    fileLimitRaised = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+std::vector<std::string> ProgramEnvironment(const char* home, const char* passwordHash,
+                                            const std::filesystem::path& workingFolder) {
+    std::vector<std::string> environment = {
+        "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "ZORHELP_BLINK=soft",
+        std::string("HOME=") + (home && *home ? home : workingFolder.c_str()),
+    };
+    if (passwordHash) environment.push_back(std::string("ZORHELP_PASSWORD_HASH=") + passwordHash);
+    return environment;
+}
+
+ProgramProcess StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
+                            const std::vector<std::string>& environment) {
+    Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.get() < 0) ThrowErrno("posix_openpt");
+    if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) ThrowErrno("grantpt");
+    std::array<char, 128> name{};
+    if (::ptsname_r(master.get(), name.data(), name.size()) != 0) ThrowErrno("ptsname");
+    // The slave is opened here, before the child exists, so the master never
+    // sees a terminal that was not yet opened as a hung-up one.
+    Fd slave(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (slave.get() < 0) ThrowErrno("open pseudo-terminal");
+    const winsize size{kScreenRows, kScreenColumns, 0, 0};
+    if (::ioctl(slave.get(), TIOCSWINSZ, &size) != 0) ThrowErrno("TIOCSWINSZ");
+    termios modes{};
+    if (::tcgetattr(slave.get(), &modes) == 0) {
+        modes.c_iflag |= IUTF8;
+        ::tcsetattr(slave.get(), TCSANOW, &modes);
+    }
+    const int flags = ::fcntl(master.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) ThrowErrno("fcntl");
+
+    // Everything the child needs is made before the fork: after it, the
+    // child calls only what is safe there.
+    const std::string path = program.string();
+    const std::string folder = workingFolder.string();
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("zorhelp"), nullptr};
+
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        if (::setsid() < 0 || ::ioctl(slave.get(), TIOCSCTTY, 0) != 0) ::_exit(126);
+        if (::dup2(slave.get(), 0) < 0 || ::dup2(slave.get(), 1) < 0 || ::dup2(slave.get(), 2) < 0) ::_exit(126);
+        ::close_range(3, ~0U, 0);
+        if (fileLimitRaised) ::setrlimit(RLIMIT_NOFILE, &programFileLimit);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        ::execve(path.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) throw std::system_error(forkError, std::generic_category(), "fork");
+    return {pid, master.release()};
+}
+
+int ExitCode(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return 255;
+}
+
+}  // namespace zor::web
