@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "device/keys.h"
@@ -113,28 +114,40 @@ TEST_F(TerminalCapabilitiesTest, TerminalsThatCannotDrawAreRefusedWithTheReason)
     }
 }
 
-TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
-    struct Case {
-        const char* term;
-        const char* setting;
-        BlinkMode want;
-    };
-    const Case cases[] = {
-        {"zor-plain", nullptr, BlinkMode::Soft},             // no blink capability
-        {"zor-alternate", nullptr, BlinkMode::Terminal},     // blink declared
-        {"linux-zor", nullptr, BlinkMode::Soft},             // declared, not shown
-        {"zor-alternate", "soft", BlinkMode::Soft},
-        {"zor-plain", "terminal", BlinkMode::Terminal},
-        {"zor-alternate", "off", BlinkMode::Off},
-        {"zor-alternate", "bright", BlinkMode::Terminal},    // unknown: the default
-        {"zor-plain", "", BlinkMode::Soft},
-    };
-    for (const Case& c : cases) {
+// A setting's choice for a terminal type: the setting's value (nullptr:
+// unset) and what it must choose there.
+template <typename T>
+struct Choice {
+    const char* term;
+    const char* setting;
+    T want;
+};
+
+// Checks `choose(setting, capabilities)` on every case.
+template <typename T, typename Choose>
+void ExpectChoices(std::initializer_list<Choice<T>> cases, Choose choose) {
+    const auto input = [](const Choice<T>& c) { return std::string(c.term) + " " + (c.setting ? c.setting : "unset"); };
+    testing::ForEachCase(cases, input, [&](const Choice<T>& c) {
         std::string error;
-        const std::optional<TerminalCapabilities> caps = Load(c.term, error);
+        const std::optional<TerminalCapabilities> caps = LoadTerminalCapabilities(c.term, error);
         ASSERT_TRUE(caps) << error;
-        EXPECT_EQ(ChooseBlinkMode(c.setting, *caps), c.want) << c.term << " " << (c.setting ? c.setting : "unset");
-    }
+        EXPECT_EQ(choose(c.setting, *caps), c.want);
+    });
+}
+
+TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
+    ExpectChoices<BlinkMode>(
+        {
+            {"zor-plain", nullptr, BlinkMode::Soft},          // no blink capability
+            {"zor-alternate", nullptr, BlinkMode::Terminal},  // blink declared
+            {"linux-zor", nullptr, BlinkMode::Soft},          // declared, not shown
+            {"zor-alternate", "soft", BlinkMode::Soft},
+            {"zor-plain", "terminal", BlinkMode::Terminal},
+            {"zor-alternate", "off", BlinkMode::Off},
+            {"zor-alternate", "bright", BlinkMode::Terminal},  // unknown: the default
+            {"zor-plain", "", BlinkMode::Soft},
+        },
+        ChooseBlinkMode);
     std::string error;
     const std::optional<TerminalCapabilities> console = Load("linux-zor", error);
     ASSERT_TRUE(console) << error;
@@ -143,33 +156,23 @@ TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
 }
 
 TEST_F(TerminalCapabilitiesTest, MouseReportsAreAskedForWhereTheTerminalReportsTheMouse) {
-    struct Case {
-        const char* term;
-        const char* setting;
-        bool want;
-    };
-    const Case cases[] = {
-        {"zor-plain", nullptr, false},  // nothing declared, no known family
-        {"linux-zor", nullptr, false},
-        {"stzor", nullptr, false},
-        {"zor-kmous", nullptr, true},
-        {"zor-xm", nullptr, true},
-        {"xterm-zor", nullptr, true},
-        {"st-zor", nullptr, true},
-        {"screen.zor", nullptr, true},
-        {"zor-kmous", "0", false},      // turned off by the user
-        {"xterm-zor", "0", false},
-        {"zor-kmous", "1", true},
-        {"zor-kmous", "", true},
-        {"zor-plain", "1", false},      // the setting cannot invent a mouse
-    };
-    const auto input = [](const Case& c) { return std::string(c.term) + " " + (c.setting ? c.setting : "unset"); };
-    testing::ForEachCase(cases, input, [](const Case& c) {
-        std::string error;
-        const std::optional<TerminalCapabilities> caps = Load(c.term, error);
-        ASSERT_TRUE(caps) << error;
-        EXPECT_EQ(ChooseMouseReports(c.setting, *caps), c.want);
-    });
+    ExpectChoices<bool>(
+        {
+            {"zor-plain", nullptr, false},  // nothing declared, no known family
+            {"linux-zor", nullptr, false},
+            {"stzor", nullptr, false},
+            {"zor-kmous", nullptr, true},
+            {"zor-xm", nullptr, true},
+            {"xterm-zor", nullptr, true},
+            {"st-zor", nullptr, true},
+            {"screen.zor", nullptr, true},
+            {"zor-kmous", "0", false},  // turned off by the user
+            {"xterm-zor", "0", false},
+            {"zor-kmous", "1", true},
+            {"zor-kmous", "", true},
+            {"zor-plain", "1", false},  // the setting cannot invent a mouse
+        },
+        ChooseMouseReports);
 }
 
 }  // namespace
