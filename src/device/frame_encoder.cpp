@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "device/mouse_report.h"
+
 namespace zor {
 namespace {
 
@@ -236,8 +238,15 @@ void FrameEncoder::TakeOver(std::string& out) {
     valid_ = false;
 }
 
+std::string FrameEncoder::TakeOverBytes() const {
+    std::string out = caps_.smcup + caps_.smkx + caps_.cnorm;
+    if (mouse_) out += kMouseReportsOn;
+    return out;
+}
+
 std::string FrameEncoder::HandBack() const {
     std::string out;
+    if (mouse_) out += kMouseReportsOff;
     if (alternateUsed_) out += caps_.rmacs;
     out += caps_.sgr0 + caps_.cnorm + caps_.rmkx;
     if (caps_.rmcup.empty()) {

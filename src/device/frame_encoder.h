@@ -44,14 +44,17 @@ public:
     void Encode(const ScreenCells& cells, int cursorColumn, int cursorRow, std::string& out);
     // The bell; the pen and the cursor stay as they are.
     void Bell(std::string& out) const { out += caps_.bel; }
-    // Takes the terminal: alternate screen, keypad mode, a visible cursor.
-    // The picture is then unknown.
+    // Whether taking the terminal over asks it for mouse reports (and
+    // handing it back stops them); off until set.
+    void ReportMouse(bool on) { mouse_ = on; }
+    // Takes the terminal: alternate screen, keypad mode, a visible cursor,
+    // mouse reports where asked for. The picture is then unknown.
     void TakeOver(std::string& out);
-    std::string TakeOverBytes() const { return caps_.smcup + caps_.smkx + caps_.cnorm; }
-    // What gives the terminal back from any state: normal character set and
-    // pen, normal cursor, keypad mode off, and the cursor on the row below
-    // the picture, or the alternate screen left. Ready beforehand, for a
-    // signal handler.
+    std::string TakeOverBytes() const;
+    // What gives the terminal back from any state: no mouse reports, normal
+    // character set and pen, normal cursor, keypad mode off, and the cursor
+    // on the row below the picture, or the alternate screen left. Ready
+    // beforehand, for a signal handler.
     std::string HandBack() const;
     // Clears the terminal and shows the paragraphs in bold, each word-wrapped
     // to the terminal's width, a blank row between two. The picture is then
@@ -80,6 +83,7 @@ private:
     std::array<EncodedGlyph, 256> glyphs_{};
     std::array<TerminalStyle, 256> styles_{};
     bool alternateUsed_ = false;
+    bool mouse_ = false;
     int top_ = 0, left_ = 0, rows_ = kScreenRows, columns_ = kScreenColumns;
     bool valid_ = false;
     ScreenCells shown_{};

@@ -19,6 +19,13 @@
 
 namespace zor {
 
+// What asks a terminal for reports of presses and wheel turns (mode 1000;
+// xterm-like terminals send the wheel as buttons 64 and 65 with it), in the
+// SGR form (1006), and what stops them. A terminal without the SGR form
+// sends X10 reports, read as well.
+inline constexpr std::string_view kMouseReportsOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1000l";
+
 // What the decoder collects before the three bytes of an X10 report.
 inline constexpr std::string_view kX10MouseIntroducer = "\x1b[M";
 inline constexpr std::size_t kX10MouseReportLength = 6;

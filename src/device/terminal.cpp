@@ -4,7 +4,8 @@
 // frame encoder in one write, and reads keys as raw bytes into the key
 // decoder, so that the break key arrives as a byte and the ESC timeout is
 // ours. Blinking cells the terminal does not show blinking are turned on and
-// off here, while the program waits.
+// off here, while the program waits. Mouse reports, where the terminal is
+// asked for them, reach the console in screen cells.
 #include "device/terminal.h"
 
 #include <errno.h>
@@ -28,6 +29,7 @@
 #include "device/frame_encoder.h"
 #include "device/glyph_map.h"
 #include "device/key_decoder.h"
+#include "device/mouse_report.h"
 #include "device/soft_blink.h"
 #include "device/terminal_capabilities.h"
 #include "device/terminal_modes.h"
@@ -88,6 +90,13 @@ private:
     void PollInput(Millis timeoutMs);
     // `wait` shortened to the next blink phase, if cells blink.
     Millis UntilBlink(Millis wait);
+    // A mouse report in screen cells; nothing outside the screen, or while
+    // the terminal is too small for it.
+    std::optional<KeyEvent> OnScreen(const KeyEvent& report) const;
+    bool Fits() const { return rows_ >= kScreenRows && columns_ >= kScreenColumns; }
+    // The terminal rows above the centred screen, and the columns to its left.
+    int Top() const { return (rows_ - kScreenRows) / 2; }
+    int Left() const { return (columns_ - kScreenColumns) / 2; }
     void Blink();
     // Takes the new size, and the terminal again after a stop, and redraws.
     void FollowResizeOrResume();
@@ -142,7 +151,9 @@ bool Terminal::Start(std::string& error) {
     const auto styles = Styles(caps->colours, blinkMode_ == BlinkMode::Terminal);
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
     for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
+    reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps);
     encoder_.Configure(std::move(*caps), glyphs, styles);
+    encoder_.ReportMouse(reportsMouse_);
 
     // From here on every way out puts the terminal back.
     modes_.InstallHandlers(wakePipe_[1]);
@@ -186,8 +197,12 @@ Millis Terminal::UntilBlink(Millis wait) {
 }
 
 void Terminal::Blink() {
-    const bool fits = rows_ >= kScreenRows && columns_ >= kScreenColumns;
-    if (!restored_ && blink_.Turn(Now()) && haveShown_ && fits) Draw();
+    if (!restored_ && blink_.Turn(Now()) && haveShown_ && Fits()) Draw();
+}
+
+std::optional<KeyEvent> Terminal::OnScreen(const KeyEvent& report) const {
+    if (!Fits()) return std::nullopt;  // the size notice shows
+    return MouseReportOnScreen(report, Left(), Top());
 }
 
 void Terminal::PollInput(Millis timeoutMs) {
@@ -221,7 +236,11 @@ std::optional<KeyEvent> Terminal::WaitKey(std::optional<Millis> deadline) {
     bool polled = false;
     for (;;) {
         const Millis now = Now();
-        if (std::optional<KeyEvent> key = decoder_.Take(now)) return key;
+        if (std::optional<KeyEvent> key = decoder_.Take(now)) {
+            if (!key->IsMouse()) return key;
+            if (std::optional<KeyEvent> cell = OnScreen(*key)) return cell;
+            continue;
+        }
         if (deadline && now >= *deadline && polled) return std::nullopt;
         Millis wait = deadline ? std::max<Millis>(*deadline - now, 0) : -1;
         if (std::optional<Millis> settle = decoder_.PendingDeadline()) {
@@ -263,7 +282,7 @@ void Terminal::FollowResizeOrResume() {
         rows_ = kScreenRows;
         columns_ = kScreenColumns;
     }
-    encoder_.SetPlace((rows_ - kScreenRows) / 2, (columns_ - kScreenColumns) / 2, rows_, columns_);
+    encoder_.SetPlace(Top(), Left(), rows_, columns_);
     modes_.SetBytes(encoder_.HandBack(), encoder_.TakeOverBytes());
     if (haveShown_) Draw();
 }
@@ -284,7 +303,7 @@ void Terminal::Present(const ScreenCells& cells, int cursorColumn, int cursorRow
 
 void Terminal::Draw() {
     frame_.clear();
-    if (rows_ < kScreenRows || columns_ < kScreenColumns) {
+    if (!Fits()) {
         const std::string size = std::to_string(columns_) + "x" + std::to_string(rows_);
         encoder_.Notice({"O ZOR HELP precisa de um terminal de 80x25; este tem " + size + ". Aumente a janela.",
                          "ZOR HELP needs an 80x25 terminal; this one is " + size + ". Please enlarge the window."},

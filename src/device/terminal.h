@@ -1,5 +1,6 @@
 // The terminal device: shows the console on a real terminal, described by
-// its terminfo entry, and turns the bytes the terminal sends into PC keys.
+// its terminfo entry, and turns the bytes the terminal sends into PC keys
+// and mouse reports on the 80x25 screen.
 #pragma once
 
 #include <functional>
@@ -27,9 +28,14 @@ public:
     // sends. Nothing is observed while no observer is set.
     void ObserveInput(std::function<void(std::string_view)> observer) { inputObserver_ = std::move(observer); }
 
+    // True when the terminal was asked for mouse reports: it reports the
+    // mouse and ZORHELP_MOUSE does not turn them off.
+    bool ReportsMouse() const { return reportsMouse_; }
+
 protected:
     TerminalDevice() = default;
     std::function<void(std::string_view)> inputObserver_;
+    bool reportsMouse_ = false;
 };
 
 }  // namespace zor

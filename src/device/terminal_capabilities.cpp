@@ -34,11 +34,29 @@ std::string StringCapability(const char* name) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// The type `term` is `family` or one of its variants ("xterm-256color",
+// "screen.xterm-256color").
+bool OfFamily(std::string_view term, std::string_view family) {
+    return term == family || (StartsWith(term, family) && term.size() > family.size() &&
+                              (term[family.size()] == '-' || term[family.size()] == '.'));
+}
+
 // Families whose description declares blink but whose emulator draws the
 // cells steadily (or, on the kernel's console, as a bright background).
 bool BlinkNotShown(std::string_view term) {
     for (std::string_view family : {"linux", "alacritty", "xterm-kitty", "kitty"})
-        if (term == family || StartsWith(term, std::string(family) + "-")) return true;
+        if (OfFamily(term, family)) return true;
+    return false;
+}
+
+// Families whose emulators report presses and the wheel in the SGR form,
+// also where the description on this machine does not say so (entries of
+// st, alacritty, foot and kitty often lack kmous). Outside xterm-like
+// emulators nothing is assumed.
+bool ReportsMouseByFamily(std::string_view term) {
+    for (std::string_view family : {"xterm", "tmux", "screen", "rxvt", "st", "alacritty", "foot", "kitty", "vte",
+                                    "gnome", "konsole", "putty", "wezterm", "mintty"})
+        if (OfFamily(term, family)) return true;
     return false;
 }
 
@@ -72,6 +90,7 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* term, s
     caps.backColourErase = tigetflag("bce") > 0;
     caps.colours = std::max(tigetnum("colors"), 0);
     if (caps.setaf.empty() || caps.setab.empty()) caps.colours = 0;
+    const bool declaresMouse = !StringCapability("kmous").empty() || !StringCapability("XM").empty();
     for (const KnownKey& k : KnownKeys()) {
         if (k.capability.empty()) continue;
         std::string bytes = StringCapability(std::string(k.capability).c_str());
@@ -81,6 +100,7 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* term, s
     const std::string_view name(term);
     caps.linuxConsole = StartsWith(name, "linux");
     caps.blinkNotShown = BlinkNotShown(name);
+    caps.mouseReports = declaresMouse || ReportsMouseByFamily(name);
     if (caps.cup.empty()) {
         error = std::string("terminal type \"") + term +
                 "\" cannot place the cursor; set TERM to the type of a screen terminal";
@@ -107,6 +127,11 @@ BlinkMode ChooseBlinkMode(const char* setting, const TerminalCapabilities& caps)
     if (s == "soft") return BlinkMode::Soft;
     if (s == "off") return BlinkMode::Off;
     return caps.blink.empty() || caps.blinkNotShown ? BlinkMode::Soft : BlinkMode::Terminal;
+}
+
+bool ChooseMouseReports(const char* setting, const TerminalCapabilities& caps) {
+    if (setting != nullptr && std::string_view(setting) == "0") return false;
+    return caps.mouseReports;
 }
 
 }  // namespace zor

@@ -32,6 +32,10 @@ struct TerminalCapabilities {
     // The family's quirks, from the terminal's name.
     bool linuxConsole = false;   // TERM=linux*: the kernel's console
     bool blinkNotShown = false;  // declares blink but does not show it
+    // Reports the mouse: the description declares mouse input (kmous, or
+    // the XM switch), or the family is one known to report it in the SGR
+    // form.
+    bool mouseReports = false;
 
     // The sequences the description declares for the known keys (kf1, kcuu1...).
     struct KeyBytes {
@@ -57,5 +61,9 @@ enum class BlinkMode { Terminal, Soft, Off };
 // other value: soft where the terminal has no blink or does not show it,
 // else the terminal's own.
 BlinkMode ChooseBlinkMode(const char* setting, const TerminalCapabilities& caps);
+
+// Whether to ask for mouse reports: where the terminal reports the mouse,
+// unless ZORHELP_MOUSE is "0" (the terminal's own selection by drag).
+bool ChooseMouseReports(const char* setting, const TerminalCapabilities& caps);
 
 }  // namespace zor

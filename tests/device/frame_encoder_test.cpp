@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
+
 namespace zor {
 namespace {
 
@@ -353,6 +355,33 @@ TEST_P(FrameEncoderTest, HandBackWithoutAnAlternateScreenLeavesTheCursorBelowThe
     const std::string back = withAlternate.HandBack();
     EXPECT_EQ(back.find("\x1b[" + std::to_string(place.top + kScreenRows + 1)), std::string::npos) << back;
     EXPECT_TRUE(back.ends_with("<rmcup>")) << back;
+}
+
+// Mouse reports are asked for in taking the terminal over, also after a
+// stop, and stopped first in handing it back; without them, no mouse mode
+// is touched at all.
+TEST(FrameEncoderMouse, TakingOverAsksForReportsAndHandingBackStopsThem) {
+    testing::ForEachCase({true, false}, [](const bool mouse) {
+        TerminalCapabilities caps = Xterm();
+        caps.smcup = "<smcup>";
+        caps.rmcup = "<rmcup>";
+        FrameEncoder encoder;
+        encoder.Configure(caps, Glyphs(false), Styles());
+        encoder.ReportMouse(mouse);
+        encoder.SetPlace(0, 0, kScreenRows, kScreenColumns);
+        std::string takeOver;
+        encoder.TakeOver(takeOver);
+        const std::string back = encoder.HandBack();
+        EXPECT_EQ(encoder.TakeOverBytes(), takeOver);
+        if (mouse) {
+            EXPECT_EQ(takeOver, "<smcup>\x1b[?1000h\x1b[?1006h");
+            EXPECT_TRUE(back.starts_with("\x1b[?1006l\x1b[?1000l")) << back;
+        } else {
+            for (const std::string& bytes : {takeOver, back})
+                EXPECT_EQ(bytes.find("\x1b[?100"), std::string::npos) << bytes;
+        }
+        EXPECT_TRUE(back.ends_with("<rmcup>")) << back;
+    });
 }
 
 TEST(FrameEncoderNotice, TheSizeNoticeIsWrappedToTheTerminalAndTheNextFrameRedrawsAll) {

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "device/keys.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
@@ -27,6 +29,18 @@ linux-zor|a console of the kernel's family,
 	blink=\E[5m, use=zor-plain,
 zor-nocup|no way to place the cursor,
 	bel=^G, clear=\E[H\E[2J,
+zor-kmous|declares mouse input,
+	kmous=\E[M, use=zor-plain,
+zor-xm|declares the mouse switch only,
+	XM=\E[?1006;1000%?%p1%{1}%=%th%el%;, use=zor-plain,
+xterm-zor|of a family that reports the mouse,
+	use=zor-plain,
+st-zor|of a family that reports the mouse,
+	use=zor-plain,
+screen.zor|of a family that reports the mouse,
+	use=zor-plain,
+stzor|a name that only starts like a family,
+	use=zor-plain,
 )";
 
 class TerminalCapabilitiesTest : public ::testing::Test {
@@ -36,7 +50,7 @@ protected:
         std::filesystem::create_directories(dir_);
         const std::filesystem::path source = dir_ / "zor.ti";
         std::ofstream(source) << kDescriptions;
-        const std::string command = "tic -o " + (dir_ / "db").string() + " " + source.string() + " 2>&1";
+        const std::string command = "tic -x -o " + (dir_ / "db").string() + " " + source.string() + " 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         // A damaged entry: the right place, bytes that are no description.
         const std::filesystem::path damaged = dir_ / "db" / "z" / "zor-damaged";
@@ -100,33 +114,65 @@ TEST_F(TerminalCapabilitiesTest, TerminalsThatCannotDrawAreRefusedWithTheReason)
     }
 }
 
-TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
-    struct Case {
-        const char* term;
-        const char* setting;
-        BlinkMode want;
-    };
-    const Case cases[] = {
-        {"zor-plain", nullptr, BlinkMode::Soft},             // no blink capability
-        {"zor-alternate", nullptr, BlinkMode::Terminal},     // blink declared
-        {"linux-zor", nullptr, BlinkMode::Soft},             // declared, not shown
-        {"zor-alternate", "soft", BlinkMode::Soft},
-        {"zor-plain", "terminal", BlinkMode::Terminal},
-        {"zor-alternate", "off", BlinkMode::Off},
-        {"zor-alternate", "bright", BlinkMode::Terminal},    // unknown: the default
-        {"zor-plain", "", BlinkMode::Soft},
-    };
-    for (const Case& c : cases) {
+// A setting's choice for a terminal type: the setting's value (nullptr:
+// unset) and what it must choose there.
+template <typename T>
+struct Choice {
+    const char* term;
+    const char* setting;
+    T want;
+};
+
+// Checks `choose(setting, capabilities)` on every case.
+template <typename T, typename Choose>
+void ExpectChoices(std::initializer_list<Choice<T>> cases, Choose choose) {
+    const auto input = [](const Choice<T>& c) { return std::string(c.term) + " " + (c.setting ? c.setting : "unset"); };
+    testing::ForEachCase(cases, input, [&](const Choice<T>& c) {
         std::string error;
-        const std::optional<TerminalCapabilities> caps = Load(c.term, error);
+        const std::optional<TerminalCapabilities> caps = LoadTerminalCapabilities(c.term, error);
         ASSERT_TRUE(caps) << error;
-        EXPECT_EQ(ChooseBlinkMode(c.setting, *caps), c.want) << c.term << " " << (c.setting ? c.setting : "unset");
-    }
+        EXPECT_EQ(choose(c.setting, *caps), c.want);
+    });
+}
+
+TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
+    ExpectChoices<BlinkMode>(
+        {
+            {"zor-plain", nullptr, BlinkMode::Soft},          // no blink capability
+            {"zor-alternate", nullptr, BlinkMode::Terminal},  // blink declared
+            {"linux-zor", nullptr, BlinkMode::Soft},          // declared, not shown
+            {"zor-alternate", "soft", BlinkMode::Soft},
+            {"zor-plain", "terminal", BlinkMode::Terminal},
+            {"zor-alternate", "off", BlinkMode::Off},
+            {"zor-alternate", "bright", BlinkMode::Terminal},  // unknown: the default
+            {"zor-plain", "", BlinkMode::Soft},
+        },
+        ChooseBlinkMode);
     std::string error;
     const std::optional<TerminalCapabilities> console = Load("linux-zor", error);
     ASSERT_TRUE(console) << error;
     EXPECT_TRUE(console->linuxConsole);
     EXPECT_EQ(console->smcup, "");
+}
+
+TEST_F(TerminalCapabilitiesTest, MouseReportsAreAskedForWhereTheTerminalReportsTheMouse) {
+    ExpectChoices<bool>(
+        {
+            {"zor-plain", nullptr, false},  // nothing declared, no known family
+            {"linux-zor", nullptr, false},
+            {"stzor", nullptr, false},
+            {"zor-kmous", nullptr, true},
+            {"zor-xm", nullptr, true},
+            {"xterm-zor", nullptr, true},
+            {"st-zor", nullptr, true},
+            {"screen.zor", nullptr, true},
+            {"zor-kmous", "0", false},  // turned off by the user
+            {"xterm-zor", "0", false},
+            {"zor-kmous", "1", true},
+            {"zor-kmous", "", true},
+            {"zor-plain", "1", false},  // the setting cannot invent a mouse
+        },
+        ChooseMouseReports);
 }
 
 }  // namespace

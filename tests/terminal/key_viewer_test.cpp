@@ -37,19 +37,25 @@ bool AnyRowShows(const PaneImage& pane, const std::string& text) {
 TEST(KeyViewerInTmux, ShowsEachKeyThenEndsOnTwoEscapes) {
     TmuxSession tmux(80, 25);
     StartKeys(tmux, "30");
-    tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 9, "Bytes from the terminal"); }, "the viewer");
+    PaneImage pane =
+        tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 9, "Bytes from the terminal"); }, "the viewer");
+    EXPECT_TRUE(RowShows(pane, 3, "mouse: on")) << pane.Row(3);
+    EXPECT_EQ(tmux.MouseModes(), "1,1");
     tmux.Keys({"F1"});
-    PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 10, "0 59"); }, "F1 in the log");
+    pane = tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 10, "0 59"); }, "F1 in the log");
     EXPECT_TRUE(RowShows(pane, 10, "1b 4f 50  ^[OP")) << pane.Row(10);
     EXPECT_TRUE(RowShows(pane, 10, "F1")) << pane.Row(10);
     tmux.Type("x");
     pane = tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 11, "120"); }, "x in the log");
     EXPECT_TRUE(RowShows(pane, 11, "78  x")) << pane.Row(11);
+    tmux.SendBytes(SgrMousePress(0, 12, 5));
+    tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 12, "mouse   click on column 12, row 5"); },
+                 "the click in the log");
     tmux.Keys({"C-c"});
-    tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 12, "break"); }, "CTRL+C shown, not obeyed");
+    tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 13, "break"); }, "CTRL+C shown, not obeyed");
 
     tmux.Keys({"Escape"});
-    tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 13, "ESC"); }, "the first ESC");
+    tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 14, "ESC"); }, "the first ESC");
     tmux.Keys({"Escape"});
     ASSERT_EQ(tmux.WaitForExit(), 0);
     pane = tmux.Capture();
@@ -57,6 +63,7 @@ TEST(KeyViewerInTmux, ShowsEachKeyThenEndsOnTwoEscapes) {
     EXPECT_TRUE(AnyRowShows(pane, "0 59    F1")) << "the log stays on the terminal\n" << pane.Dump();
     EXPECT_EQ(tmux.ReadDirFile("stty-after"), tmux.ReadDirFile("stty-before"));
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.MouseModes(), "0,0");
 }
 
 TEST(KeyViewerInTmux, EndsAfterTheIdleTime) {

@@ -49,6 +49,7 @@ void ExpectTerminalAsBefore(TmuxSession& tmux) {
     EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
     EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
+    EXPECT_EQ(tmux.MouseModes(), "0,0") << "mouse reports left on";
     const PaneImage pane = tmux.Capture();
     EXPECT_TRUE(Shows(pane, 1, 1, kMarker)) << "the main screen did not come back:\n" << pane.Dump();
     EXPECT_EQ(pane.Dump().find("ZOR HELP"), std::string::npos) << "the program's screen is left:\n"

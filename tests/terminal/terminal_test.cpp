@@ -44,10 +44,11 @@ bool Shows(const PaneImage& pane, int column, int row, std::string_view text) {
     return pane.Text(column, row, static_cast<int>(std::string(text).size())) == text;
 }
 
-// The main-menu item under the selection bar (its row is black), 0 if none.
-int SelectedItem(const PaneImage& pane) {
+// The main-menu item under the selection bar (its row is black), 0 if none;
+// on a screen `left` columns right and `top` rows down.
+int SelectedItem(const PaneImage& pane, int left = 0, int top = 0) {
     for (int k = 1; k <= 8; ++k)
-        if (pane.At(6, 4 + k).bg == 0 && pane.At(20, 4 + k).bg == 0) return k;
+        if (pane.At(6 + left, 4 + k + top).bg == 0 && pane.At(20 + left, 4 + k + top).bg == 0) return k;
     return 0;
 }
 
@@ -55,7 +56,9 @@ bool PasswordAsked(const PaneImage& pane, int left = 0, int top = 0) {
     return Shows(pane, 24 + left, 10 + top, "Digite a Senha :");
 }
 
-bool MenuShown(const PaneImage& pane) { return Shows(pane, 14, 3, "Menu Principal"); }
+bool MenuShown(const PaneImage& pane, int left = 0, int top = 0) {
+    return Shows(pane, 14 + left, 3 + top, "Menu Principal");
+}
 
 void ExpectCleanTerminal(TmuxSession& tmux) {
     const std::string before = tmux.ReadDirFile("stty-before");
@@ -63,6 +66,7 @@ void ExpectCleanTerminal(TmuxSession& tmux) {
     EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
     EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
+    EXPECT_EQ(tmux.MouseModes(), "0,0") << "mouse reports left on";
 }
 
 TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
@@ -148,6 +152,41 @@ TEST(TerminalInTmux, LargerTerminalShowsTheScreenCentred) {
     EXPECT_EQ(tmux.WaitForExit(), 255);
 }
 
+// The terminal reports the mouse while the program runs; a report reaches
+// the centred screen with the margins taken off, and one in a margin is
+// dropped.
+TEST(TerminalInTmux, ClicksAndTheWheelReachTheCentredScreen) {
+    constexpr int kLeft = 10, kTop = 2;
+    TmuxSession tmux(80 + 2 * kLeft, 25 + 2 * kTop);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR);
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p, kLeft, kTop); }, "the password box");
+    EXPECT_EQ(tmux.MouseModes(), "1,1");
+    tmux.Type("5908");
+    tmux.Keys({"Enter"});
+    tmux.WaitFor([](const PaneImage& p) { return MenuShown(p, kLeft, kTop) && SelectedItem(p, kLeft, kTop) == 1; },
+                 "the main menu");
+    tmux.SendBytes(SgrMousePress(65, 10 + kLeft, 6 + kTop));
+    tmux.WaitFor([](const PaneImage& p) { return SelectedItem(p, kLeft, kTop) == 2; }, "the bar moved by the wheel");
+    // In the margin beside "Fim", then on it.
+    tmux.SendBytes(SgrMousePress(0, kLeft, 12 + kTop));
+    tmux.SendBytes(SgrMousePress(0, 10 + kLeft, 12 + kTop));
+    const PaneImage pane = tmux.WaitFor(
+        [](const PaneImage& p) { return Shows(p, 52 + kLeft, 11 + kTop, "Confirma (S/N) ?"); }, "the confirmation");
+    EXPECT_EQ(SelectedItem(pane, kLeft, kTop), 8) << pane.Dump();
+    tmux.Type("s");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    ExpectCleanTerminal(tmux);
+}
+
+TEST(TerminalInTmux, MouseReportsStayOffWhenTheSettingSaysSo) {
+    TmuxSession tmux(80, 25);
+    tmux.StartProgram(ZOR_BUILD_DATA_DIR, "ZORHELP_MOUSE=0");
+    tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+    EXPECT_EQ(tmux.MouseModes(), "0,0");
+    tmux.Keys({"C-c"});
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
 TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
     TmuxSession tmux(70, 20);
     tmux.StartProgram(ZOR_BUILD_DATA_DIR);
@@ -210,6 +249,7 @@ TEST(TerminalInTmux, ContinueAfterAStopTakesTheTerminalAgain) {
     tmux.Keys({"Enter"});
     const PaneImage pane = tmux.WaitFor([](const PaneImage& p) { return MenuShown(p); }, "the main menu");
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+    EXPECT_EQ(tmux.MouseModes(), "1,1");
     ExpectRun(pane, 1, 1, kTitleBar, 9, 15);
     ExpectRun(pane, 10, 21, "▒▒▒▒▒██████▒▒████▒", 9, 0);
     tmux.Keys({"C-c"});
@@ -263,8 +303,10 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
         const std::filesystem::path empty = tmux.Dir() / "empty";
         std::filesystem::create_directory(empty);
         tmux.StartProgram(c.withData ? std::filesystem::path(ZOR_BUILD_DATA_DIR) : empty);
-        if (c.action != Action::None)
+        if (c.action != Action::None) {
             tmux.WaitFor([](const PaneImage& p) { return Shows(p, 1, 1, kTitleBar); }, "the title screen");
+            EXPECT_EQ(tmux.MouseModes(), "1,1");
+        }
         if (c.action == Action::BreakKey) tmux.Keys({"C-c"});
         if (c.action == Action::Signal) kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
         EXPECT_EQ(tmux.WaitForExit(), c.code);

@@ -202,6 +202,22 @@ void TmuxSession::Keys(const std::vector<std::string>& names) {
 
 void TmuxSession::Type(const std::string& text) { Tmux("send-keys -t zt -l " + ShellQuote(text)); }
 
+void TmuxSession::SendBytes(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex += ' ';
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    Tmux("send-keys -t zt -H" + hex);
+}
+
+std::string SgrMousePress(int button, int column, int row) {
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+
 void TmuxSession::Resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;

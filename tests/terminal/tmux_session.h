@@ -74,6 +74,11 @@ public:
     // Keys by tmux name ("Up", "F1", "C-c"), or literal text.
     void Keys(const std::vector<std::string>& names);
     void Type(const std::string& text);
+    // Bytes as the terminal would send them, exactly (a mouse report).
+    void SendBytes(std::string_view bytes);
+    // The pane's mouse modes: "any,sgr" of tmux's flags, "1,1" while the
+    // program has asked for SGR mouse reports, "0,0" with none.
+    std::string MouseModes() { return Format("#{mouse_any_flag},#{mouse_sgr_flag}"); }
     void Resize(int columns, int rows);
 
     PaneImage Capture();
@@ -100,5 +105,9 @@ private:
 
 // Quotes a string for the shell.
 std::string ShellQuote(std::string_view s);
+
+// The SGR report of a press of `button` (0 the left one, 64 and 65 the
+// wheel) on a terminal cell, 1-based.
+std::string SgrMousePress(int button, int column, int row);
 
 }  // namespace zor::testing

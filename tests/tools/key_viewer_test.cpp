@@ -33,6 +33,10 @@ TEST(KeyViewer, LogLinesNameTheDecodedKeys) {
         {"\x1a", "1a  ^Z", "26", "CTRL+Z"},
         {"\x03", "03  ^C", "break", "CTRL+C: break, zorhelp ends"},
         {"\xc3\xa7", "c3 a7  \xc3\xa7", "135", "\xc3\xa7 (CP437 135)"},
+        {"\x1b[<0;12;5M", "1b 5b 3c 30 3b 31 32 3b 35 4d ...", "mouse", "click on column 12, row 5"},
+        {"\x1b[<64;80;25M", "1b 5b 3c 36 34 3b 38 30 3b 32 ...", "mouse", "wheel up on column 80, row 25"},
+        {"\x1b[<65;1;2M", "1b 5b 3c 36 35 3b 31 3b 32 4d ...", "mouse", "wheel down on column 1, row 2"},
+        {"\x1b[<0;12;5m", "1b 5b 3c 30 3b 31 32 3b 35 6d ...", "-", "no key: zorhelp drops these bytes"},
         {"\x1b[99z", "1b 5b 39 39 7a  ^[[99z", "-", "no key: zorhelp drops these bytes"},
         {"\xe7", "e7  .", "-", "no key: zorhelp drops these bytes"},
     };

@@ -101,7 +101,7 @@ void DrawViewer(const std::string& setting, int idleSeconds) {
     WriteAt(61, 4, LightGrey, Black, "blinking:");
     WriteAt(71, 4, Blinking(LightRed), Red, "\xDB\xDB");
     WriteAt(2, 6, White, Black, "Press the keys to try. The codes are those zorhelp reads: a character, or");
-    WriteAt(2, 7, White, Black, "0 and the scan code of a function or cursor key.");
+    WriteAt(2, 7, White, Black, "0 and the scan code of a function or cursor key. A click shows its cell.");
     WriteAt(2, 9, LightCyan, Black, Header());
     WriteAt(2, 25, Black, LightGrey,
             Column(" ESC twice, or " + std::to_string(idleSeconds) + " seconds without a key: end.", 78));
@@ -118,6 +118,13 @@ void AddLogLine(const std::string& line) {
 }  // namespace
 
 std::string KeyName(const KeyEvent& key) {
+    if (key.IsMouse()) {
+        const char* action = key.mouse == MouseAction::Press       ? "click"
+                             : key.mouse == MouseAction::WheelUp ? "wheel up"
+                                                                 : "wheel down";
+        return std::string(action) + " on column " + std::to_string(key.column) + ", row " +
+               std::to_string(key.row);
+    }
     if (key.isBreak) return "CTRL+C: break, zorhelp ends";
     if (key.ch == 0) {
         if (const KnownKey* known = FindExtendedKey(key.scan)) return std::string(known->name);
@@ -137,6 +144,7 @@ std::string KeyName(const KeyEvent& key) {
 }
 
 std::string KeyCodes(const KeyEvent& key) {
+    if (key.IsMouse()) return "mouse";
     if (key.isBreak) return "break";
     if (key.ch == 0) return "0 " + std::to_string(key.scan);
     return std::to_string(key.ch);
@@ -193,7 +201,8 @@ int KeysCommand(int idleSeconds, std::ostream& out, std::ostream& err) {
     const Millis escapeDelay = EscapeDelayFromEnvironment(std::getenv("ESCDELAY"));
     const std::string setting = std::string("TERM=") + (term != nullptr ? term : "") +
                                 "   characters: " + (codeset != nullptr ? codeset : "?") +
-                                "   ESCDELAY: " + std::to_string(escapeDelay) + " ms";
+                                "   ESCDELAY: " + std::to_string(escapeDelay) + " ms" +
+                                "   mouse: " + (terminal->ReportsMouse() ? "on" : "off");
 
     std::string bytes;
     Millis bytesAt = 0;
