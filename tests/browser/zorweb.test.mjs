@@ -189,18 +189,10 @@ for (const device of DEVICES) {
         await act.key('Enter');
         const mainMenu = await expectPicture(page, device, 'main-menu');
 
-        // A tap on a menu item chooses it: the terminal sends it as an SGR
-        // mouse report once the program has asked for them.
-        const mouse = await page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode);
-        await t.test('the program asks the terminal for mouse reports', {
-          skip: mouse === 'none' ? 'not yet: the program reads reports but does not ask the terminal for them' : false,
-        }, () => assert.notEqual(mouse, 'none'));
-        if (mouse === 'none') {
-          // As the program will: button presses, in SGR form.
-          t.diagnostic('the test asks the page\'s terminal for mouse reports itself');
-          await page.evaluate(() => window.zorTerminal.write('\x1b[?1000h\x1b[?1006h'));
-          await waitFor(() => page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode !== 'none'), 'mouse mode');
-        }
+        // A tap on a menu item chooses it: the program asks the terminal for
+        // mouse reports, which xterm.js then sends in SGR form.
+        assert.notEqual(await page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode), 'none',
+          'the program asks for mouse reports');
         const [x, y] = cellOf(mainMenu, 'Operacao e Manutencao');
         await act.cell(x + 2, y);
         await expectPicture(page, device, 'om-menu');
