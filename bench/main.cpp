@@ -6,9 +6,13 @@
 //                       list their steps, frames and help lines
 //   zorbench --trace    run them all, listing each step of the terminal runs
 //   zorbench --catalogue  run only the catalogue benchmarks, writing nothing
+//   zorbench --web [N...]  run only zorweb under load (N sessions at once, by
+//                       default those of the report) and print its section
 // Other options go to Google Benchmark.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <exception>
 #include <string>
 
@@ -17,6 +21,7 @@
 #include "report.h"
 #include "results.h"
 #include "sessions.h"
+#include "web_load.h"
 #include "whole_process.h"
 #include "workspace.h"
 
@@ -48,6 +53,15 @@ int main(int argc, char** argv) {
             RunCatalogueBenchmarks(work.Path(), argc - 1, argv + 1, results);
             return 0;
         }
+        if (argc > 1 && std::strcmp(argv[1], "--web") == 0) {
+            std::vector<int> counts;
+            for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+            if (counts.empty()) counts.assign(std::begin(kWebLoadSessions), std::end(kWebLoadSessions));
+            Results results;
+            RunWebLoadBenchmarks(counts, results);
+            std::fputs(WebLoadSection(results).c_str(), stdout);
+            return 0;
+        }
         if (argc > 1 && std::strcmp(argv[1], "--trace") == 0) {
             g_trace = true;
             --argc;
@@ -61,6 +75,8 @@ int main(int argc, char** argv) {
             "modes, every characteristics and additional-information screen, the about "
             "screen and the exit confirmation";
         RunWholeProcessBenchmarks(ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR, results);
+        std::fprintf(stderr, "zorbench: zorweb under load\n");
+        RunWebLoadBenchmarks({std::begin(kWebLoadSessions), std::end(kWebLoadSessions)}, results);
         std::fprintf(stderr, "zorbench: catalogue scale\n");
         {
             Workspace work(ZOR_BENCH_WORK_DIR);

@@ -172,18 +172,22 @@ std::vector<Arrival> Bursts(const std::vector<Arrival>& arrivals, std::size_t fr
     return bursts;
 }
 
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
+long ProcKb(pid_t pid, const std::string& file, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string word;
+    while (in >> word) {
+        if (word == key) {
             long kb = 0;
-            status >> kb;
+            in >> kb;
             return kb;
         }
-        std::getline(status, key);
+        std::getline(in, word);
     }
     return -1;
+}
+
+long PeakResidentKb(pid_t pid) {
+    return ProcKb(pid, "status", "VmHWM:");
 }
 
 std::int64_t CpuTimeNs(pid_t pid) {

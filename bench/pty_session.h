@@ -71,6 +71,9 @@ inline constexpr std::int64_t kBurstGapNs = 3'000'000;
 // The bursts of arrivals [from, to): when each began and its bytes.
 std::vector<Arrival> Bursts(const std::vector<Arrival>& arrivals, std::size_t from, std::size_t to);
 
+// The figure in kB of a running process's /proc/PID/`file` on the line that
+// starts with `key` ("VmRSS:"); -1 when there is none.
+long ProcKb(pid_t pid, const std::string& file, const std::string& key);
 // Peak resident memory of a running process (VmHWM), kB.
 long PeakResidentKb(pid_t pid);
 // CPU time a running process has used, ns.

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "web_load.h"
+
 #include <sys/utsname.h>
 
 #include <cmath>
@@ -69,6 +71,60 @@ std::string Machine() {
 }
 
 }  // namespace
+
+std::string WebLoadSection(const Results& r) {
+    std::string md = "## 7. zorweb under load\n\n";
+    md += "Sessions of zorweb at once over loopback (a Beast client, one io_context run by " +
+          std::to_string(kWebLoadClientThreads) + " threads), each a WebSocket to its own program: " +
+          r.webLoadScript +
+          ". Response is the time from a key sent to the first output frame after it, over every key of every "
+          "session but the one that leaves the O&M menu: the program rewrites its catalogue then, waiting for "
+          "the disk, so that key is timed apart. An error is a session that could not connect, was refused, "
+          "saw a screen other than the one its key leads to, or did not end with exit code 0. CPU over the "
+          "timed keys, as a share of one core; memory is the server's resident size (VmRSS) with every session "
+          "open, less its size before the first; the programs are counted apart (their resident sum counts "
+          "shared pages in each, the proportional sum shares them out). Targets: no error, 99th percentile "
+          "under 10 ms at " +
+          std::to_string(kWebLoadP99TargetSessions) + " sessions, under " + Fixed(kWebLoadPerSessionTargetKb, 0) +
+          " kB of server memory per session.\n\n";
+    md +=
+        "| Sessions | Keys timed | Median | 99th percentile | Slowest | Leaving O&M (save), median / 99th | Errors | "
+        "Server CPU | Programs' CPU | Server memory, idle / loaded | Per session | Programs' memory, resident / "
+        "proportional | Met |\n";
+    md += "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    for (const WebLoadRow& w : r.webLoad) {
+        const double seconds = w.keyPhaseS > 0 ? w.keyPhaseS : 1;
+        const bool met = w.errors == 0 && w.PerSessionKb() < kWebLoadPerSessionTargetKb &&
+                         (w.sessions != kWebLoadP99TargetSessions || w.p99Us < kWebLoadP99TargetUs);
+        md += "| " + std::to_string(w.sessions) + " | " + Thousands(w.keys) + " | " + Fixed(w.medianUs, 0) +
+              " µs | " + Fixed(w.p99Us, 0) + " µs | " + Fixed(w.maxUs, 0) + " µs | " + Fixed(w.saveMedianUs, 0) +
+              " / " + Fixed(w.saveP99Us, 0) + " µs | " + std::to_string(w.errors) +
+              " | " + Fixed(w.serverCpuMs / 10 / seconds, 1) + "% | " + Fixed(w.programsCpuMs / 10 / seconds, 1) +
+              "% | " + Thousands(w.serverIdleKb) + " / " + Thousands(w.serverLoadedKb) + " kB | " +
+              Fixed(w.PerSessionKb(), 1) + " kB | " + Thousands(w.programsRssKb) + " / " +
+              Thousands(w.programsPssKb) + " kB (" + std::to_string(w.programs) + " programs) | " +
+              Verdict(met) + " |\n";
+    }
+    md += "\nThe machine's load average (1, 5, 15 minutes) as the runs began: " + r.webLoadMachineLoad +
+          "; the client, the server and its programs share the machine's cores.";
+    if (!r.webLoad.empty() && r.webLoad.back().programs > 0) {
+        const WebLoadRow& last = r.webLoad.back();
+        md += " Each program takes about " + Thousands(last.programsPssKb / last.programs) +
+              " kB of its own (proportional); the server about " + Fixed(last.PerSessionKb(), 1) +
+              " kB per session on top.";
+    }
+    md += "\n\n";
+    std::string problems;
+    for (const WebLoadRow& w : r.webLoad) {
+        if (w.programsLeft > 0)
+            problems += "- " + std::to_string(w.sessions) + " sessions: " + std::to_string(w.programsLeft) +
+                        " programs still running after every session had ended.\n";
+        for (const std::string& e : w.errorSamples)
+            problems += "- " + std::to_string(w.sessions) + " sessions: " + e + "\n";
+    }
+    if (!problems.empty()) md += problems + "\n";
+    return md;
+}
 
 void WriteReport(const Results& r, const std::string& path) {
     std::string md;
@@ -204,6 +260,8 @@ void WriteReport(const Results& r, const std::string& path) {
     if (r.floorPeakKb > 0)
         md += "The program needs " + Fixed(static_cast<double>(r.peakKb) / r.floorPeakKb, 2) +
               " times the memory of ncursesw alone.\n\n";
+
+    md += WebLoadSection(r);
 
     if (!r.notes.empty()) {
         md += "## Notes\n\n";

@@ -8,5 +8,7 @@
 namespace zor::bench {
 
 void WriteReport(const Results& results, const std::string& path);
+// The section of the zorweb load runs alone.
+std::string WebLoadSection(const Results& results);
 
 }  // namespace zor::bench

@@ -36,6 +36,32 @@ struct ResponseRow {
     double medianUs = 0, p99Us = 0;
 };
 
+// One load run of zorweb: `sessions` at once, each logging in, then moving
+// through the menus.
+struct WebLoadRow {
+    int sessions = 0;
+    int completed = 0;  // sessions that went through all their keys and ended with exit code 0
+    long keys = 0;      // menu keys timed, from the key sent to the first frame back
+    double medianUs = 0, p99Us = 0, maxUs = 0;
+    // Leaving the O&M menu, which rewrites the catalogue, timed apart.
+    long saves = 0;
+    double saveMedianUs = 0, saveP99Us = 0;
+    int errors = 0;
+    std::vector<std::string> errorSamples;
+    double keyPhaseS = 0;  // wall time of the timed keys
+    // CPU time over the timed keys: the server, and its programs together.
+    double serverCpuMs = 0, programsCpuMs = 0;
+    // Resident memory of the server (VmRSS) before any session and with
+    // every session open; the programs' resident and proportional sums.
+    long serverIdleKb = 0, serverLoadedKb = 0;
+    int programs = 0;
+    long programsRssKb = 0, programsPssKb = 0;
+    int programsLeft = 0;  // programs still running once every session has ended
+    double PerSessionKb() const {
+        return sessions > 0 ? static_cast<double>(serverLoadedKb - serverIdleKb) / sessions : 0;
+    }
+};
+
 struct Results {
     std::vector<CatalogueRow> catalogue;
     std::vector<TerminalRow> terminal;
@@ -52,6 +78,9 @@ struct Results {
     // Peak resident memory, kB.
     long peakKb = 0, floorPeakKb = 0;
     std::string tourScreens;
+    std::vector<WebLoadRow> webLoad;
+    std::string webLoadScript;  // what each load session does
+    std::string webLoadMachineLoad;  // the load averages as the load runs began
     std::vector<std::string> notes;
 };
 
