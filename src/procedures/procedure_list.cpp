@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,14 @@ struct Code {
     char text[4] = {};
     std::string_view View() const { return {text, length}; }
 };
+
+// Code order (CodeLess) for codes of at most four bytes, without a call out.
+bool Before(const Code& a, const Code& b) {
+    const std::uint8_t common = std::min(a.length, b.length);
+    for (std::uint8_t i = 0; i < common; ++i)
+        if (a.text[i] != b.text[i]) return static_cast<unsigned char>(a.text[i]) < static_cast<unsigned char>(b.text[i]);
+    return a.length < b.length;
+}
 
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
@@ -62,17 +69,22 @@ void EnsureSorted() {
     ProcedureListState& l = L();
     if (l.sorted) return;
     try {
-        std::vector<std::size_t> order(l.images.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
+        struct Placed {
+            Code code;
+            std::size_t place;
+        };
+        std::vector<Placed> order;
+        order.reserve(l.images.size());
+        for (std::size_t place = 0; place < l.images.size(); ++place) order.push_back({l.codes[place], place});
         std::stable_sort(order.begin(), order.end(),
-                         [&l](std::size_t a, std::size_t b) { return CodeLess(l.codes[a].View(), l.codes[b].View()); });
+                         [](const Placed& a, const Placed& b) { return Before(a.code, b.code); });
         std::vector<ProcedureImage> images;
         std::vector<Code> codes;
         images.reserve(order.size());
         codes.reserve(order.size());
-        for (std::size_t place : order) {
-            images.push_back(l.images[place]);
-            codes.push_back(l.codes[place]);
+        for (const Placed& p : order) {
+            images.push_back(l.images[p.place]);
+            codes.push_back(p.code);
         }
         l.images.swap(images);
         l.codes.swap(codes);
@@ -126,7 +138,7 @@ void InsertProcedureImage(const ProcedureImage& image) {
         l.codes.resize(l.images.size());
         HeapOverflow();
     }
-    if (l.sorted && l.codes.size() > 1 && CodeLess(l.codes.back().View(), l.codes[l.codes.size() - 2].View())) l.sorted = false;
+    if (l.sorted && l.codes.size() > 1 && Before(l.codes.back(), l.codes[l.codes.size() - 2])) l.sorted = false;
 }
 
 void InsertProcedure(const ProcedureRecord& record) { InsertProcedureImage(EncodeProcedure(record)); }
@@ -135,14 +147,19 @@ bool FindProcedureByCode(ProcedureRecord& record) {
     EnsureSorted();
     const ProcedureListState& l = L();
     const std::string_view key = record.Code;
-    const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), key,
-                                      [](const Code& code, std::string_view k) { return CodeLess(code.View(), k); });
-    if (hit == l.codes.end() || hit->View() != key) {
-        record = ProcedureRecord{};
-        return false;
+    // A code of more than four bytes is in no record.
+    if (key.size() <= sizeof Code::text) {
+        Code wanted;
+        wanted.length = static_cast<std::uint8_t>(key.size());
+        std::copy(key.begin(), key.end(), wanted.text);
+        const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), wanted, Before);
+        if (hit != l.codes.end() && hit->View() == key) {
+            DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
+            return true;
+        }
     }
-    DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
-    return true;
+    record = ProcedureRecord{};
+    return false;
 }
 
 bool GetProcedure(ProcedureRecord& record, int n) {
