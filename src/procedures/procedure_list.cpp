@@ -78,16 +78,22 @@ void EnsureSorted() {
         for (std::size_t place = 0; place < l.images.size(); ++place) order.push_back({l.codes[place], place});
         std::stable_sort(order.begin(), order.end(),
                          [](const Placed& a, const Placed& b) { return Before(a.code, b.code); });
-        std::vector<ProcedureImage> images;
-        std::vector<Code> codes;
-        images.reserve(order.size());
-        codes.reserve(order.size());
-        for (const Placed& p : order) {
-            images.push_back(l.images[p.place]);
-            codes.push_back(p.code);
+        std::vector<bool> moved(order.size());
+        // Nothing below can fail: the images move into code order in place,
+        // one cycle of the permutation at a time.
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (moved[start]) continue;
+            const ProcedureImage first = l.images[start];
+            std::size_t to = start;
+            for (std::size_t from = order[to].place; from != start; from = order[to].place) {
+                l.images[to] = l.images[from];
+                moved[to] = true;
+                to = from;
+            }
+            l.images[to] = first;
+            moved[to] = true;
         }
-        l.images.swap(images);
-        l.codes.swap(codes);
+        for (std::size_t i = 0; i < order.size(); ++i) l.codes[i] = order[i].code;
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
