@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "device/pending_removal.h"
+#include "device/write_all.h"
 
 namespace zor {
 namespace {
@@ -120,19 +121,7 @@ void OnStop(int sig) {
 
 }  // namespace
 
-void WriteToTerminal(std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t length = bytes.size();
-    while (length > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
+void WriteToTerminal(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
 bool TerminalModes::Save(std::string& error) {
     if (tcgetattr(STDIN_FILENO, &g_state.saved) != 0) {

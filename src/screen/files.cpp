@@ -16,6 +16,7 @@
 #include <map>
 
 #include "device/pending_removal.h"
+#include "device/write_all.h"
 #include "screen/errors.h"
 
 namespace zor {
@@ -71,17 +72,6 @@ struct FoundNames {
     ino_t inode = 0;
     std::map<std::string, std::string> byLowerCase;
 };
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 std::string DirectoryOf(const std::string& path) {
     const auto slash = path.rfind('/');

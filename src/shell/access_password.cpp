@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "device/write_all.h"
+
 namespace zor {
 namespace {
 
@@ -91,14 +93,7 @@ SettingCost CheckSettingCost(const std::string& hash, std::chrono::milliseconds 
     if (child == 0) {
         ::close(out[0]);
         const std::string result = verify(hash);
-        const char* p = result.data();
-        std::size_t left = result.size();
-        while (left > 0) {
-            const ssize_t n = ::write(out[1], p, left);
-            if (n <= 0) break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        WriteAll(out[1], result.data(), result.size());
         ::_exit(0);
     }
     ::close(out[1]);

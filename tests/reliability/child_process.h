@@ -34,6 +34,11 @@ Child StartChild(const std::function<std::string()>& action, const std::string& 
 // running `limit` after its start is killed.
 ChildOutcome FinishChild(const Child& child, std::chrono::seconds limit = std::chrono::seconds(120));
 
+// What the action said, or how the child ended when it said nothing.
+inline std::string SaidOrEnd(const ChildOutcome& outcome) {
+    return outcome.exited ? outcome.said : "killed by signal " + std::to_string(outcome.signal);
+}
+
 inline ChildOutcome RunInChild(const std::function<std::string()>& action, const std::string& dir = {}) {
     return FinishChild(StartChild(action, dir));
 }

@@ -100,7 +100,7 @@ std::string RunAsOrdinaryUser(const fs::path& dir, const std::string& keys) {
             return "exit " + std::to_string(code) + " " + report + (drewNothing ? " (nothing drawn)" : "");
         },
         dir.string());
-    return outcome.exited ? outcome.said : "killed by signal " + std::to_string(outcome.signal);
+    return testing::SaidOrEnd(outcome);
 }
 
 TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {

@@ -87,8 +87,7 @@ testing::Child StartAs(const User& user, const fs::path& dir, const std::functio
 }
 
 std::string RunAs(const User& user, const fs::path& dir, const std::function<std::string()>& action) {
-    const testing::ChildOutcome outcome = testing::FinishChild(StartAs(user, dir, action), std::chrono::seconds(30));
-    return outcome.exited ? outcome.said : "killed by signal " + std::to_string(outcome.signal);
+    return testing::SaidOrEnd(testing::FinishChild(StartAs(user, dir, action), std::chrono::seconds(30)));
 }
 
 std::size_t Entries(const fs::path& dir) {
