@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "device/mouse_report.h"
+#include "device/terminfo_format.h"
 
 namespace zor {
 namespace {

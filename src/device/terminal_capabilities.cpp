@@ -109,18 +109,6 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* term, s
     return caps;
 }
 
-std::string FormatCapability(const std::string& capability, int a) {
-    if (capability.empty()) return {};
-    const char* s = tiparm(capability.c_str(), a);
-    return s == nullptr ? std::string() : std::string(s);
-}
-
-std::string FormatCapability(const std::string& capability, int a, int b) {
-    if (capability.empty()) return {};
-    const char* s = tiparm(capability.c_str(), a, b);
-    return s == nullptr ? std::string() : std::string(s);
-}
-
 BlinkMode ChooseBlinkMode(const char* setting, const TerminalCapabilities& caps) {
     const std::string_view s = setting == nullptr ? "" : setting;
     if (s == "terminal") return BlinkMode::Terminal;

@@ -1,7 +1,8 @@
 // What a terminal can do, read once from its terminfo description into one
-// plain struct: the control strings the frame encoder writes with, the
-// strings that take the terminal over and hand it back, the keys' sequences,
-// and the quirks of the terminal's family. Only the loader touches terminfo;
+// plain struct: the control strings the frame encoder writes with (their
+// parameters filled in by device/terminfo_format.h), the strings that take
+// the terminal over and hand it back, the keys' sequences, and the quirks of
+// the terminal's family. Only the loader touches terminfo;
 // everything else reads this struct.
 #pragma once
 
@@ -41,18 +42,17 @@ struct TerminalCapabilities {
     struct KeyBytes {
         std::string bytes;
         KeyEvent key;
+        friend bool operator==(const KeyBytes&, const KeyBytes&) = default;
     };
     std::vector<KeyBytes> keys;
+
+    friend bool operator==(const TerminalCapabilities&, const TerminalCapabilities&) = default;
 };
 
 // Reads the description of terminal type `term`. Nothing, with the reason in
 // `error`, for a type the terminfo database does not know and for a terminal
 // that cannot place the cursor (TERM=dumb). Changes no terminal mode.
 std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* term, std::string& error);
-
-// A parametrised capability with its arguments; empty when it is empty.
-std::string FormatCapability(const std::string& capability, int a);
-std::string FormatCapability(const std::string& capability, int a, int b);
 
 // How blinking cells show: by the terminal's blink attribute, by the device
 // turning them on and off itself, or steadily.
