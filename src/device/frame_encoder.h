@@ -29,6 +29,13 @@ struct TerminalStyle {
     friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
 };
 
+// How each of the 256 cell attributes shows on a terminal of `colours`
+// colours: the DOS colours in the terminal's order, sixteen foreground
+// colours where it has them, otherwise eight with the bright ones in bold;
+// without colours, light backgrounds in reverse video. The blink attribute
+// only where the terminal shows blinking itself (`terminalBlink`).
+std::array<TerminalStyle, 256> TerminalStyles(int colours, bool terminalBlink);
+
 class FrameEncoder {
 public:
     void Configure(TerminalCapabilities caps, const std::array<EncodedGlyph, 256>& glyphs,

@@ -117,4 +117,14 @@ GlyphTarget LocaleGlyphTarget(std::string_view acsc, bool linuxConsole) {
     return target;
 }
 
+GlyphTarget Utf8GlyphTarget() {
+    GlyphTarget target;
+    target.charset = [](char32_t u) -> std::optional<std::string> {
+        std::string bytes;
+        AppendUtf8(bytes, u);
+        return bytes;
+    };
+    return target;
+}
+
 }  // namespace zor

@@ -44,4 +44,9 @@ char AsciiStandIn(std::uint8_t code);
 // and shows neither that set nor single high bytes: there only ASCII is sent.
 GlyphTarget LocaleGlyphTarget(std::string_view acsc, bool linuxConsole);
 
+// The target of a UTF-8 terminal that draws every CP437 glyph one column
+// wide (the page's xterm.js), whatever this process's locale: each glyph is
+// the character itself.
+GlyphTarget Utf8GlyphTarget();
+
 }  // namespace zor

@@ -1,11 +1,11 @@
 // The terminal device: ties the layer together. It reads the terminal's
 // description (device/terminal_capabilities.h) before it changes any mode,
-// takes the terminal (device/terminal_modes.h), sends each frame through the
-// frame encoder in one write, and reads keys as raw bytes into the key
-// decoder, so that the break key arrives as a byte and the ESC timeout is
-// ours. Blinking cells the terminal does not show blinking are turned on and
-// off here, while the program waits. Mouse reports, where the terminal is
-// asked for them, reach the console in screen cells.
+// takes the terminal (device/terminal_modes.h), and reads the keys as raw
+// bytes from standard input, so that the break key arrives as a byte and the
+// ESC timeout is ours; frames, keys and the soft blink go as on every device
+// of a byte stream (device/stream_device.h). The screen is centred on a
+// larger terminal, a notice asks for a larger one, and mouse reports reach
+// the console in screen cells.
 #include "device/terminal.h"
 
 #include <errno.h>
@@ -26,43 +26,13 @@
 #include <string_view>
 #include <vector>
 
-#include "device/frame_encoder.h"
 #include "device/glyph_map.h"
-#include "device/key_decoder.h"
 #include "device/mouse_report.h"
-#include "device/soft_blink.h"
 #include "device/terminal_capabilities.h"
 #include "device/terminal_modes.h"
 
 namespace zor {
 namespace {
-
-// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
-// the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr std::array<short, 8> kDosToTerminal{{0, 4, 2, 6, 1, 5, 3, 7}};
-
-// Sixteen foreground colours where the terminal has them; otherwise eight,
-// the bright ones in bold; without colours, light backgrounds in reverse
-// video. The blink attribute only where the terminal shows blinking itself.
-std::array<TerminalStyle, 256> Styles(int colours, bool terminalBlink) {
-    std::array<TerminalStyle, 256> styles{};
-    for (int attr = 0; attr < 256; ++attr) {
-        const int fg = attr & 0x0F;
-        const int bg = (attr >> 4) & 0x07;
-        TerminalStyle& style = styles[static_cast<std::size_t>(attr)];
-        style.blink = terminalBlink && (attr & 0x80) != 0;
-        if (colours >= 8) {
-            const bool sixteen = colours >= 16;
-            style.fg = static_cast<short>(kDosToTerminal[static_cast<std::size_t>(fg & 7)] + (sixteen ? fg & 8 : 0));
-            style.bold = !sixteen && fg >= 8;
-            style.bg = kDosToTerminal[static_cast<std::size_t>(bg)];
-        } else {
-            style.reverse = bg != 0;
-            style.bold = fg >= 8;
-        }
-    }
-    return styles;
-}
 
 class Terminal final : public TerminalDevice {
 public:
@@ -76,52 +46,36 @@ public:
     bool Start(std::string& error);
 
     void Present(const ScreenCells& cells, int cursorColumn, int cursorRow) override;
-    std::optional<KeyEvent> WaitKey(std::optional<Millis> deadline) override;
     Millis Now() override;
-    void SleepUntil(Millis when) override;
-    void Beep() override;
-    bool BreakPending() override;
     void Restore() override;
 
 private:
     // Reads what the terminal sent within `timeoutMs` (-1: no limit) into the
-    // decoder, follows a resize or a continue after a stop, and turns the
-    // blinking cells when their time has come.
-    void PollInput(Millis timeoutMs);
-    // `wait` shortened to the next blink phase, if cells blink.
-    Millis UntilBlink(Millis wait);
+    // decoder, and follows a resize or a continue after a stop.
+    void ReadInput(Millis timeoutMs) override;
+    void Send(const std::string& bytes) override { WriteToTerminal(bytes); }
     // A mouse report in screen cells; nothing outside the screen, or while
     // the terminal is too small for it.
-    std::optional<KeyEvent> OnScreen(const KeyEvent& report) const;
-    bool Fits() const { return rows_ >= kScreenRows && columns_ >= kScreenColumns; }
+    std::optional<KeyEvent> OnScreen(const KeyEvent& report) const override;
+    bool Active() const override { return !restored_; }
+    bool Fits() const override { return rows_ >= kScreenRows && columns_ >= kScreenColumns; }
+    // The screen, or the size notice while the terminal is too small.
+    void Draw() override;
     // The terminal rows above the centred screen, and the columns to its left.
     int Top() const { return (rows_ - kScreenRows) / 2; }
     int Left() const { return (columns_ - kScreenColumns) / 2; }
-    void Blink();
     // Takes the new size, and the terminal again after a stop, and redraws.
     void FollowResizeOrResume();
-    void Draw();
-    void Send(const std::string& bytes) { WriteToTerminal(bytes); }
 
     TerminalModes modes_;
     bool started_ = false;
     bool restored_ = false;
     int wakePipe_[2] = {-1, -1};
 
-    KeyDecoder decoder_;
     bool inputLost_ = false;
-    Millis lastBreakPoll_ = 0;
     struct timespec start_ {};
 
-    FrameEncoder encoder_;
-    std::string frame_;
-    BlinkMode blinkMode_ = BlinkMode::Terminal;
-    SoftBlink blink_;  // in use with BlinkMode::Soft only
-
     int rows_ = 0, columns_ = 0;
-    ScreenCells shown_{};
-    int cursorColumn_ = 1, cursorRow_ = 1;
-    bool haveShown_ = false;
 };
 
 bool Terminal::Start(std::string& error) {
@@ -148,7 +102,7 @@ bool Terminal::Start(std::string& error) {
     }
     blinkMode_ = ChooseBlinkMode(std::getenv("ZORHELP_BLINK"), *caps);
     const GlyphMap glyphs = MapGlyphs(LocaleGlyphTarget(caps->acsc, caps->linuxConsole));
-    const auto styles = Styles(caps->colours, blinkMode_ == BlinkMode::Terminal);
+    const auto styles = TerminalStyles(caps->colours, blinkMode_ == BlinkMode::Terminal);
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
     for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
     reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps);
@@ -182,34 +136,14 @@ Millis Terminal::Now() {
     return static_cast<Millis>(t.tv_sec - start_.tv_sec) * 1000 + (t.tv_nsec - start_.tv_nsec) / 1000000;
 }
 
-void Terminal::Beep() {
-    if (restored_) return;
-    std::string bell;
-    encoder_.Bell(bell);
-    Send(bell);
-}
-
-Millis Terminal::UntilBlink(Millis wait) {
-    const std::optional<Millis> turn = blink_.NextTurn();
-    if (!turn) return wait;
-    const Millis untilBlink = std::max<Millis>(*turn - Now(), 0);
-    return wait < 0 ? untilBlink : std::min(wait, untilBlink);
-}
-
-void Terminal::Blink() {
-    if (!restored_ && blink_.Turn(Now()) && haveShown_ && Fits()) Draw();
-}
-
 std::optional<KeyEvent> Terminal::OnScreen(const KeyEvent& report) const {
     if (!Fits()) return std::nullopt;  // the size notice shows
     return MouseReportOnScreen(report, Left(), Top());
 }
 
-void Terminal::PollInput(Millis timeoutMs) {
-    if (restored_) return;
+void Terminal::ReadInput(Millis timeoutMs) {
     struct pollfd fds[2] = {{inputLost_ ? -1 : STDIN_FILENO, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    const Millis limit = UntilBlink(timeoutMs);
-    const int wait = limit < 0 ? -1 : static_cast<int>(std::min<Millis>(limit, INT_MAX));
+    const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::min<Millis>(timeoutMs, INT_MAX));
     const int n = poll(fds, 2, wait);
     if (n > 0 && (fds[1].revents & POLLIN) != 0) {
         char drain[64];
@@ -217,7 +151,6 @@ void Terminal::PollInput(Millis timeoutMs) {
         }
     }
     if (TerminalModes::Pending()) FollowResizeOrResume();
-    Blink();
     if (n <= 0 || fds[0].revents == 0) return;
     char buffer[4096];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -230,44 +163,6 @@ void Terminal::PollInput(Millis timeoutMs) {
         inputLost_ = true;
         decoder_.Feed("\x03", Now());
     }
-}
-
-std::optional<KeyEvent> Terminal::WaitKey(std::optional<Millis> deadline) {
-    bool polled = false;
-    for (;;) {
-        const Millis now = Now();
-        if (std::optional<KeyEvent> key = decoder_.Take(now)) {
-            if (!key->IsMouse()) return key;
-            if (std::optional<KeyEvent> cell = OnScreen(*key)) return cell;
-            continue;
-        }
-        if (deadline && now >= *deadline && polled) return std::nullopt;
-        Millis wait = deadline ? std::max<Millis>(*deadline - now, 0) : -1;
-        if (std::optional<Millis> settle = decoder_.PendingDeadline()) {
-            const Millis untilSettled = std::max<Millis>(*settle - now, 0);
-            wait = wait < 0 ? untilSettled : std::min(wait, untilSettled);
-        }
-        PollInput(wait);
-        polled = true;
-    }
-}
-
-void Terminal::SleepUntil(Millis when) {
-    for (;;) {
-        const Millis now = Now();
-        if (now >= when) return;
-        PollInput(when - now);
-    }
-}
-
-bool Terminal::BreakPending() {
-    // The console asks at every write; the keyboard is looked at now and then.
-    const Millis now = Now();
-    if (now - lastBreakPoll_ >= 10) {
-        lastBreakPoll_ = now;
-        PollInput(0);
-    }
-    return decoder_.BreakPending();
 }
 
 void Terminal::FollowResizeOrResume() {
@@ -289,11 +184,7 @@ void Terminal::FollowResizeOrResume() {
 
 void Terminal::Present(const ScreenCells& cells, int cursorColumn, int cursorRow) {
     if (restored_) return;
-    shown_ = cells;
-    cursorColumn_ = cursorColumn;
-    cursorRow_ = cursorRow;
-    haveShown_ = true;
-    if (blinkMode_ == BlinkMode::Soft) blink_.Shown(cells, Now());
+    Keep(cells, cursorColumn, cursorRow);
     if (TerminalModes::Pending()) {
         FollowResizeOrResume();  // draws
         return;
@@ -302,20 +193,15 @@ void Terminal::Present(const ScreenCells& cells, int cursorColumn, int cursorRow
 }
 
 void Terminal::Draw() {
-    frame_.clear();
-    if (!Fits()) {
-        const std::string size = std::to_string(columns_) + "x" + std::to_string(rows_);
-        encoder_.Notice({"O ZOR HELP precisa de um terminal de 80x25; este tem " + size + ". Aumente a janela.",
-                         "ZOR HELP needs an 80x25 terminal; this one is " + size + ". Please enlarge the window."},
-                        frame_);
-        Send(frame_);
+    if (Fits()) {
+        StreamDevice::Draw();
         return;
     }
-    if (blink_.NextTurn()) {
-        encoder_.Encode(blink_.Phase(shown_), cursorColumn_, cursorRow_, frame_);
-    } else {
-        encoder_.Encode(shown_, cursorColumn_, cursorRow_, frame_);
-    }
+    frame_.clear();
+    const std::string size = std::to_string(columns_) + "x" + std::to_string(rows_);
+    encoder_.Notice({"O ZOR HELP precisa de um terminal de 80x25; este tem " + size + ". Aumente a janela.",
+                     "ZOR HELP needs an 80x25 terminal; this one is " + size + ". Please enlarge the window."},
+                    frame_);
     Send(frame_);
 }
 

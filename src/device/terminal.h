@@ -9,11 +9,11 @@
 #include <string_view>
 #include <utility>
 
-#include "device/device.h"
+#include "device/stream_device.h"
 
 namespace zor {
 
-class TerminalDevice : public Device {
+class TerminalDevice : public StreamDevice {
 public:
     // Takes over the terminal on standard input and output; on failure
     // returns nothing and says why in `error`.
