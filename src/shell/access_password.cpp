@@ -1,18 +1,9 @@
 #include "shell/access_password.h"
 
-#include <crypt.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
-#include "device/write_all.h"
+#include "shell/password_hashing.h"
 
 namespace zor {
 namespace {
@@ -29,18 +20,6 @@ std::string& HashInForce() {
     return hash;
 }
 
-// crypt_rn of the phrase with the setting; empty on failure.
-std::string Crypt(std::string_view phrase, const std::string& setting) {
-    auto data = std::make_unique<crypt_data>();
-    std::memset(data.get(), 0, sizeof(crypt_data));
-    std::string input(phrase);
-    const char* out = crypt_rn(input.c_str(), setting.c_str(), data.get(), sizeof(crypt_data));
-    std::string result = (out != nullptr && out[0] != '*') ? std::string(out) : std::string();
-    explicit_bzero(input.data(), input.size());
-    explicit_bzero(data.get(), sizeof(crypt_data));
-    return result;
-}
-
 bool ConstantTimeEqual(std::string_view a, std::string_view b) {
     const std::size_t n = a.size() > b.size() ? a.size() : b.size();
     unsigned diff = a.size() == b.size() ? 0U : 1U;
@@ -55,9 +34,8 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool IsWellFormedHash(std::string_view hash) {
-    if (!(hash.starts_with("$y$") || hash.starts_with("$6$"))) return false;
-    const std::string h(hash);
-    if (crypt_checksalt(h.c_str()) != CRYPT_SALT_OK) return false;
+    if (!(hash.starts_with("$y$") || hash.starts_with("$6$")) || !SystemChecksMethod(hash)) return false;
+    if (!SystemTakesSetting(std::string(hash))) return false;
     // The digest after the last '$': 86 characters for SHA-512 crypt, 43 for
     // yescrypt, of crypt's base-64 alphabet.
     const std::string_view digest = hash.substr(hash.rfind('$') + 1);
@@ -74,58 +52,17 @@ bool ReproducesItsShape(const std::string& hash, const std::string& probe) {
 bool IsAcceptedHash(std::string_view hash) {
     if (!IsWellFormedHash(hash)) return false;
     const std::string h(hash);
-    return ReproducesItsShape(h, Crypt("", h));
+    return ReproducesItsShape(h, SystemCrypt("", h));
 }
 
-std::string ProbeHash(const std::string& hash) { return Crypt("", hash); }
+std::string ProbeHash(const std::string& hash) { return SystemCrypt("", hash); }
 
 SettingCost CheckSettingCost(const std::string& hash, std::chrono::milliseconds limit,
                              const std::function<void()>& pollBreak,
                              const std::function<std::string(const std::string&)>& verify) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return SettingCost::kTooSlow;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return SettingCost::kTooSlow;
-    }
-    if (child == 0) {
-        ::close(out[0]);
-        const std::string result = verify(hash);
-        WriteAll(out[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    // Whatever ends the wait, the child goes with it.
-    struct Reaper {
-        pid_t pid;
-        int fd;
-        ~Reaper() {
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-            ::close(fd);
-        }
-    } reaper{child, out[0]};
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::string result;
-    for (;;) {
-        pollBreak();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return SettingCost::kTooSlow;
-        pollfd fd{out[0], POLLIN, 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
-        if (ready <= 0) continue;
-        char buffer[256];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        result.append(buffer, static_cast<std::size_t>(n));
-    }
-    return ReproducesItsShape(hash, result) ? SettingCost::kAffordable : SettingCost::kMalformed;
+    const std::optional<std::string> result = RunWithTimeLimit([&] { return verify(hash); }, limit, pollBreak);
+    if (!result) return SettingCost::kTooSlow;
+    return ReproducesItsShape(hash, *result) ? SettingCost::kAffordable : SettingCost::kMalformed;
 }
 
 std::string SettingCostMessage(SettingCost cost) {
@@ -146,7 +83,12 @@ std::string SettingCostMessage(SettingCost cost) {
 PasswordSetting ReadPasswordSetting() {
     const char* value = std::getenv(kPasswordHashVariable);
     if (value == nullptr) return {kDefaultPasswordHash, {}};
-    if (!IsWellFormedHash(value)) return {{}, SettingCostMessage(SettingCost::kMalformed)};
+    const std::string_view hash(value);
+    if (hash.starts_with("$y$") && !SystemChecksMethod(hash))
+        return {{}, std::string(kPasswordHashVariable) +
+                        " is a yescrypt hash, which this build cannot check: it checks SHA-512 crypt hashes "
+                        "only; make one with: zortool hash-password --sha512"};
+    if (!IsWellFormedHash(hash)) return {{}, SettingCostMessage(SettingCost::kMalformed)};
     return {value, {}, true};
 }
 
@@ -154,16 +96,16 @@ void SetAccessPasswordHash(std::string hash) { HashInForce() = std::move(hash); 
 
 bool CheckAccessPassword(std::string_view typed) {
     const std::string& hash = HashInForce();
-    std::string computed = Crypt(typed, hash);
+    std::string computed = SystemCrypt(typed, hash);
     const bool ok = !computed.empty() && ConstantTimeEqual(computed, hash);
     explicit_bzero(computed.data(), computed.size());
     return ok;
 }
 
-std::optional<std::string> HashPassword(std::string_view password) {
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt) == nullptr) return std::nullopt;
-    std::string hash = Crypt(password, salt);
+std::optional<std::string> HashPassword(std::string_view password, HashMethod method) {
+    const std::optional<std::string> setting = SystemNewSetting(method == HashMethod::kSha512 ? "$6$" : "$y$");
+    if (!setting) return std::nullopt;
+    std::string hash = SystemCrypt(password, *setting);
     if (hash.empty()) return std::nullopt;
     return hash;
 }

@@ -1,4 +1,5 @@
-// The AccessPassword setting: a crypt(3) hash (yescrypt or SHA-512 crypt),
+// The AccessPassword setting: a crypt(3) hash (yescrypt or SHA-512 crypt;
+// SHA-512 crypt only where the system cannot check yescrypt, in a web page),
 // read from the environment variable ZORHELP_PASSWORD_HASH at start-up; when
 // it is unset, a hash of the default password "5908".
 #pragma once
@@ -51,8 +52,10 @@ void SetAccessPasswordHash(std::string hash);
 // time however much of it was right.
 bool CheckAccessPassword(std::string_view typed);
 
-// A new hash of the password, with a fresh random salt (yescrypt);
-// nothing when the system cannot make one.
-std::optional<std::string> HashPassword(std::string_view password);
+// A new hash of the password, with a fresh random salt, yescrypt unless
+// SHA-512 crypt is asked for (the form a web page can check); nothing when
+// the system cannot make one.
+enum class HashMethod { kYescrypt, kSha512 };
+std::optional<std::string> HashPassword(std::string_view password, HashMethod method = HashMethod::kYescrypt);
 
 }  // namespace zor

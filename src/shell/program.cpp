@@ -1,14 +1,11 @@
 #include "shell/program.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 
-#include "device/terminal.h"
 #include "procedures/procedure_file.h"
 #include "screen/console.h"
 #include "screen/errors.h"
@@ -24,27 +21,6 @@ void ClosingSequence() {
     WipeColumnsInward();
     ClearWindow();
     EndProgram(0);
-}
-
-int StartFailure(const std::string& why) {
-    std::fprintf(stderr, "zorhelp: %s\n", why.c_str());
-    return kExitStartFailure;
-}
-
-// Start: the password setting is in force and the terminal is ours; nothing
-// and the reason in `error` otherwise.
-std::unique_ptr<TerminalDevice> Start(PasswordSetting& setting, std::string& error) {
-    setting = ReadPasswordSetting();
-    if (!setting.error.empty()) {
-        error = setting.error;
-        return nullptr;
-    }
-    SetAccessPasswordHash(setting.hash);
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        error = "needs a terminal: run it from a terminal window or an SSH session";
-        return nullptr;
-    }
-    return TerminalDevice::Open(error);
 }
 
 // A setting's cost shows only in a check with it, made once the terminal is
@@ -117,18 +93,9 @@ void ReportOutcome(const ProgramOutcome& outcome, std::FILE* out, std::FILE* err
     if (!outcome.fault.empty()) std::fprintf(err, "zorhelp: internal error: %s\n", outcome.fault.c_str());
 }
 
-int ProgramMain() {
-    std::string error;
-    PasswordSetting setting;
-    std::unique_ptr<TerminalDevice> terminal = Start(setting, error);
-    if (!terminal) return StartFailure(error);
-
-    std::optional<ProgramOutcome> refused = RefuseCostlySetting(*terminal, setting);
-    const ProgramOutcome outcome = refused ? *refused : RunOnDevice(*terminal);
-    terminal->Restore();
-    terminal.reset();
-    ReportOutcome(outcome, stdout, stderr);
-    return outcome.exitCode;
+ProgramOutcome RunWithSetting(Device& device, const PasswordSetting& setting) {
+    std::optional<ProgramOutcome> refused = RefuseCostlySetting(device, setting);
+    return refused ? *refused : RunOnDevice(device);
 }
 
 }  // namespace zor

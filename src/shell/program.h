@@ -1,12 +1,14 @@
-// The program's life cycle: start (the password setting, the terminal), run
+// The program's life cycle: start (the password setting, the device), run
 // (from start-up to the closing sequence), the exit-code policy, and the end,
-// which puts the terminal back before anything is reported.
+// which puts the device back before anything is reported. On a terminal
+// (terminal_program.cpp) or in a web page (browser_main.cpp).
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "device/device.h"
+#include "shell/access_password.h"
 
 namespace zor {
 
@@ -41,8 +43,14 @@ ProgramOutcome RunOnDevice(Device& device);
 // Called only once the terminal is back.
 void ReportOutcome(const ProgramOutcome& outcome, std::FILE* out, std::FILE* err);
 
-// The whole process: reads the password setting, opens the terminal, runs
-// the program, restores the terminal, reports; returns the exit code.
+// Runs the program on `device` (not attached) with the password setting in
+// force: a setting given that is too costly to check is refused first,
+// once the device is taken, so that keys typed meanwhile are not echoed.
+ProgramOutcome RunWithSetting(Device& device, const PasswordSetting& setting);
+
+// The whole process on a terminal: reads the password setting, opens the
+// terminal, runs the program, restores the terminal, reports; returns the
+// exit code.
 int ProgramMain();
 
 }  // namespace zor

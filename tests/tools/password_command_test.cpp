@@ -7,19 +7,22 @@
 #include <string>
 
 #include "shell/access_password.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 struct Outcome {
     int status;
     std::string out, err;
 };
 
-Outcome HashFrom(const std::string& input) {
+Outcome HashFrom(const std::string& input, bool sha512 = false) {
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = HashPasswordCommand(in, false, out, err);
+    const int status = HashPasswordCommand(in, false, sha512, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -80,18 +83,29 @@ TEST(HashPassword, HashesThePasswordAsThePromptReadsIt) {
     SetAccessPasswordHash(ReadPasswordSetting().hash);
 }
 
-// The command itself, from a pipe, with a CR LF line end.
+// The command itself, from a pipe, with a CR LF line end: yescrypt, or with
+// --sha512 the SHA-512 crypt the offline page checks.
 TEST(HashPassword, TheCommandReadsAPipe) {
-    FILE* p = ::popen(("printf 'Troca-1\\r\\n' | " + std::string(ZOR_ZORTOOL) + " hash-password").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[256] = {};
-    const bool got = std::fgets(line, sizeof line, p) != nullptr;
-    EXPECT_EQ(::pclose(p), 0);
-    ASSERT_TRUE(got);
-    std::string hash(line);
-    if (!hash.empty() && hash.back() == '\n') hash.pop_back();
-    SetAccessPasswordHash(hash);
-    EXPECT_TRUE(CheckAccessPassword("Troca-1"));
+    struct Case {
+        const char* option;
+        const char* method;
+    };
+    ForEachCase({Case{"", "$y$"}, Case{" --sha512", "$6$"}}, &Case::option, [](const Case& c) {
+        FILE* p = ::popen(("printf 'Troca-1\\r\\n' | " + std::string(ZOR_ZORTOOL) + " hash-password" + c.option).c_str(),
+                          "r");
+        ASSERT_NE(p, nullptr);
+        char line[256] = {};
+        const bool got = std::fgets(line, sizeof line, p) != nullptr;
+        EXPECT_EQ(::pclose(p), 0);
+        ASSERT_TRUE(got);
+        std::string hash(line);
+        if (!hash.empty() && hash.back() == '\n') hash.pop_back();
+        EXPECT_TRUE(hash.starts_with(c.method)) << hash;
+        EXPECT_TRUE(IsAcceptedHash(hash)) << hash;
+        SetAccessPasswordHash(hash);
+        EXPECT_TRUE(CheckAccessPassword("Troca-1"));
+        EXPECT_FALSE(CheckAccessPassword("Troca-2"));
+    });
     SetAccessPasswordHash(ReadPasswordSetting().hash);
 }
 

@@ -44,17 +44,18 @@ struct RecordFileContents {
 };
 
 // Reads a whole procedure file, which must be a regular file: a pipe or a
-// device in its place is refused at once rather than waited on or read for ever.
-bool ReadRecordFile(const std::string& file, RecordFileContents& contents, std::ostream& err) {
+// device in its place is refused at once rather than waited on or read for
+// ever. On failure, says why in `error` (a line).
+bool ReadRecordFile(const std::string& file, RecordFileContents& contents, std::string& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        err << "zortool: cannot read " << file << ": " << std::strerror(errno) << "\n";
+        error = "zortool: cannot read " + file + ": " + std::strerror(errno) + "\n";
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        err << "zortool: " << file << " is not a regular file (a folder, a pipe or a device)\n";
+        error = "zortool: " + file + " is not a regular file (a folder, a pipe or a device)\n";
         return false;
     }
     std::string bytes;
@@ -65,7 +66,7 @@ bool ReadRecordFile(const std::string& file, RecordFileContents& contents, std::
     const int readError = n < 0 ? errno : 0;
     ::close(fd);
     if (readError != 0) {
-        err << "zortool: cannot read " << file << ": " << std::strerror(readError) << "\n";
+        error = "zortool: cannot read " + file + ": " + std::strerror(readError) + "\n";
         return false;
     }
     const std::size_t count = bytes.size() / kProcedureRecordSize;
@@ -210,7 +211,11 @@ int BuildCommand(const std::string& source, const std::string& outFile, std::ost
 
 int DumpCommand(const std::string& file, std::ostream& out, std::ostream& err) {
     RecordFileContents contents;
-    if (!ReadRecordFile(file, contents, err)) return 1;
+    std::string error;
+    if (!ReadRecordFile(file, contents, error)) {
+        err << error;
+        return 1;
+    }
     out << FormatCatalogueSource(Decode(contents));
     if (contents.tail != 0) {
         err << "zortool: " << file << " " << TailMessage(contents.images.size(), contents.tail) << "\n";
@@ -219,12 +224,14 @@ int DumpCommand(const std::string& file, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err) {
+CatalogueCheck CheckCatalogue(const std::string& file) {
+    CatalogueCheck check;
     RecordFileContents contents;
-    if (!ReadRecordFile(file, contents, err)) return 1;
+    if (!ReadRecordFile(file, contents, check.error)) return check;
     const FileReport report = Examine(contents);
     const std::vector<ProcedureRecord>& records = report.records;
-    for (const std::string& p : report.problems) out << file << ": " << p << "\n";
+    std::string& out = check.report;
+    for (const std::string& p : report.problems) out += file + ": " + p + "\n";
 
     std::vector<std::string> withPanels;
     for (const ProcedureRecord& r : records)
@@ -241,23 +248,35 @@ int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err) 
                 panelsWithoutProcedure.push_back(code);
 
     const std::size_t problems = report.problems.size();
-    out << file << ": " << Counted(records.size(), "procedure") << " in "
-        << Counted(report.groups.size(), "group") << ", " << Counted(problems, "problem") << "\n";
-    out << "codes with reference panels (F1):";
-    for (const std::string& code : withPanels) out << " " << Cp437ToUtf8(code);
-    out << "\n";
+    out += file + ": " + Counted(records.size(), "procedure") + " in " + Counted(report.groups.size(), "group") +
+           ", " + Counted(problems, "problem") + "\n";
+    out += "codes with reference panels (F1):";
+    for (const std::string& code : withPanels) out += " " + Cp437ToUtf8(code);
+    out += "\n";
     if (!panelsWithoutProcedure.empty()) {
-        out << "reference panels without a procedure:";
-        for (int code : panelsWithoutProcedure) out << " " << code;
-        out << "\n";
+        out += "reference panels without a procedure:";
+        for (int code : panelsWithoutProcedure) out += " " + std::to_string(code);
+        out += "\n";
     }
-    return problems == 0 ? 0 : 1;
+    check.status = problems == 0 ? 0 : 1;
+    return check;
+}
+
+int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err) {
+    const CatalogueCheck check = CheckCatalogue(file);
+    out << check.report;
+    err << check.error;
+    return check.status;
 }
 
 int ShowCommand(std::string_view code, const std::string& file, std::ostream& out, std::ostream& err) {
     const std::string path = file.empty() ? ResolveFileName(kDefaultProcedureFile) : file;
     RecordFileContents contents;
-    if (!ReadRecordFile(path, contents, err)) return 1;
+    std::string error;
+    if (!ReadRecordFile(path, contents, error)) {
+        err << error;
+        return 1;
+    }
     const std::string wanted = Utf8ToCp437(code);
     const std::vector<ProcedureRecord> records = Decode(contents);
     // Among equal codes the program shows the one read first.

@@ -20,6 +20,14 @@ int BuildCommand(const std::string& source, const std::string& outFile, std::ost
 int DumpCommand(const std::string& file, std::ostream& out, std::ostream& err);
 // check FILE: one line per problem, then a summary; 0 only for a clean file.
 int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err);
+// The same check as text: the report (problems and summary), or the error
+// when the file cannot be read; the status as the command's.
+struct CatalogueCheck {
+    int status = 1;
+    std::string report;
+    std::string error;
+};
+CatalogueCheck CheckCatalogue(const std::string& file);
 // show CODE [FILE]: the procedure the program shows for the code, as text,
 // its steps as on the sheet; 1 when no record has the code. FILE defaults to
 // ZOR.dat in the current directory, its name matched as the program does.

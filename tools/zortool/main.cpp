@@ -27,8 +27,10 @@ void Usage() {
                  "       zortool check FILE          report what the program would meet in a procedure\n"
                  "                                   file; exit status 0 only for a clean file\n"
                  "       zortool show CODE [FILE]    print one procedure as text (FILE: ZOR.dat here)\n"
-                 "       zortool hash-password       read a password and print its hash for\n"
-                 "                                   ZORHELP_PASSWORD_HASH\n"
+                 "       zortool hash-password [--sha512]\n"
+                 "                                   read a password and print its hash for\n"
+                 "                                   ZORHELP_PASSWORD_HASH (--sha512: SHA-512 crypt, which\n"
+                 "                                   the offline page checks, not yescrypt)\n"
                  "       zortool init [DIR]          copy the shipped data into a working folder\n"
                  "                                   (DIR: ~/.local/share/zorhelp/work), keeping files there\n"
                  "       zortool screenshot [--data DIR] SCRIPT BASE\n"
@@ -83,8 +85,8 @@ int main(int argc, char** argv) {
     if (n == 2 && args[0] == "check") return zor::CheckCommand(args[1], std::cout, std::cerr);
     if ((n == 2 || n == 3) && args[0] == "show")
         return zor::ShowCommand(args[1], n == 3 ? args[2] : std::string(), std::cout, std::cerr);
-    if (n == 1 && args[0] == "hash-password")
-        return zor::HashPasswordCommand(std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr);
+    if ((n == 1 || (n == 2 && args[1] == "--sha512")) && args[0] == "hash-password")
+        return zor::HashPasswordCommand(std::cin, isatty(STDIN_FILENO) != 0, n == 2, std::cout, std::cerr);
     if ((n == 1 || n == 2) && args[0] == "init") return InitFolderCommand({args.begin() + 1, args.end()});
     if (n >= 1 && args[0] == "screenshot")
         return zor::ScreenshotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

@@ -46,7 +46,7 @@ std::optional<std::string> PromptablePassword(std::string_view line, std::string
     return password;
 }
 
-int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, std::ostream& err) {
+int HashPasswordCommand(std::istream& in, bool fromTerminal, bool sha512, std::ostream& out, std::ostream& err) {
     std::string line;
     if (fromTerminal) {
         const char* typed = getpass("Nova senha: ");
@@ -67,7 +67,7 @@ int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, 
         err << "zortool: " << why << "; choose another\n";
         return 1;
     }
-    const auto hash = HashPassword(*password);
+    const auto hash = HashPassword(*password, sha512 ? HashMethod::kSha512 : HashMethod::kYescrypt);
     explicit_bzero(password->data(), password->size());
     if (!hash) {
         err << "zortool: the system could not make a hash\n";

@@ -16,7 +16,9 @@ namespace zor {
 std::optional<std::string> PromptablePassword(std::string_view line, std::string& why);
 
 // Reads the password (without its line end, LF or CR LF) from `in`, or with
-// getpass when `fromTerminal`, and prints its hash. Returns the exit status.
-int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, std::ostream& err);
+// getpass when `fromTerminal`, and prints its hash (yescrypt, or SHA-512
+// crypt with `sha512`, the form the page in a browser checks). Returns the
+// exit status.
+int HashPasswordCommand(std::istream& in, bool fromTerminal, bool sha512, std::ostream& out, std::ostream& err);
 
 }  // namespace zor

@@ -1,0 +1,69 @@
+# The program built for web browsers (emscripten), and the offline site
+# around it: the page of web/ with the program's .js and .wasm, the shipped
+# data built in, a web app manifest, a service worker, and the same page as
+# one self-contained HTML file. Configured with
+#   emcmake cmake -S . -B DIR -DZOR_BROWSER=ON -DZOR_HOST_ZORTOOL=.../zortool
+# (the catalogue is compiled by the zortool of a native build).
+set(ZOR_HOST_ZORTOOL "" CACHE FILEPATH "zortool of a native build, which compiles the shipped catalogue")
+set(ZOR_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the offline site is written")
+set(ZOR_PAGE_PASSWORD_HASH "" CACHE STRING
+  "ZORHELP_PASSWORD_HASH of the offline page (SHA-512 crypt); empty: the factory password")
+if(NOT EXISTS "${ZOR_HOST_ZORTOOL}")
+  message(FATAL_ERROR "ZOR_HOST_ZORTOOL must name the zortool of a native build (it compiles ZOR.dat)")
+endif()
+find_program(NODE_PROGRAM node REQUIRED)
+
+# Debian's emscripten finds its JavaScript modules (acorn) only there.
+set(ZOR_EM_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER ${ZOR_EM_ENV})
+
+# C++ exceptions carry the program's ends and run-time errors. -O2 makes
+# a smaller module than -O3.
+foreach(target zordevice zorscreen zorsubsystems zorshell)
+  target_compile_options(${target} PUBLIC -fexceptions -O2)
+endforeach()
+
+# The shipped data as the program finds it in its folder: the text files as
+# they are, the catalogue compiled from its source.
+set(ZOR_SHIPPED_DIR ${CMAKE_BINARY_DIR}/shipped)
+file(GLOB ZOR_TEXT_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.dat)
+set(ZOR_SHIPPED_FILES ${ZOR_SHIPPED_DIR}/ZOR.dat)
+foreach(src ${ZOR_TEXT_DATA})
+  get_filename_component(name ${src} NAME)
+  add_custom_command(OUTPUT ${ZOR_SHIPPED_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${ZOR_SHIPPED_DIR}/${name}
+    DEPENDS ${src} VERBATIM)
+  list(APPEND ZOR_SHIPPED_FILES ${ZOR_SHIPPED_DIR}/${name})
+endforeach()
+add_custom_command(OUTPUT ${ZOR_SHIPPED_DIR}/ZOR.dat
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOR_SHIPPED_DIR}
+  COMMAND ${ZOR_HOST_ZORTOOL} build ${CMAKE_SOURCE_DIR}/data/procedures.txt ${ZOR_SHIPPED_DIR}/ZOR.dat
+  DEPENDS ${ZOR_HOST_ZORTOOL} ${CMAKE_SOURCE_DIR}/data/procedures.txt VERBATIM)
+add_custom_target(zorshipped DEPENDS ${ZOR_SHIPPED_FILES})
+
+# The program: its life cycle in the page, the shims of the C library, and
+# zortool check for the catalogues the page imports.
+add_executable(zorhelp
+  ${CMAKE_SOURCE_DIR}/src/shell/browser_main.cpp ${CMAKE_SOURCE_DIR}/src/device/browser_page.cpp
+  ${CMAKE_SOURCE_DIR}/src/runtime/libc_shims.cpp ${CMAKE_SOURCE_DIR}/tools/offline/catalogue_check.cpp
+  ${CMAKE_SOURCE_DIR}/tools/zortool/catalogue_commands.cpp ${CMAKE_SOURCE_DIR}/tools/zortool/catalogue_source.cpp)
+target_include_directories(zorhelp PRIVATE ${CMAKE_SOURCE_DIR}/tools/zortool)
+target_link_libraries(zorhelp PRIVATE zorshell)
+add_dependencies(zorhelp zorshipped)
+set(ZOR_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/src/device/browser_page.js)
+target_link_options(zorhelp PRIVATE
+  -fexceptions -O3
+  # One module the page starts anew for each run of the program.
+  -sMODULARIZE=1 -sEXPORT_NAME=ZorHelpModule -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sDYNAMIC_EXECUTION=0
+  -sALLOW_MEMORY_GROWTH=1
+  # The key wait suspends the program and gives the page its event loop
+  # back. The deepest screen (the procedure sheet's reference panels) needs
+  # well under this; a stack too small would trap.
+  -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[zor_page_read] -sASYNCIFY_STACK_SIZE=65536
+  --js-library ${ZOR_PAGE_LIBRARY}
+  -lidbfs.js
+  "-sEXPORTED_FUNCTIONS=[_main,_zor_check_catalogue,_malloc,_free]"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,ENV,ccall,UTF8ToString,addRunDependency,removeRunDependency]"
+  --embed-file ${ZOR_SHIPPED_DIR}@/shipped)
+set_target_properties(zorhelp PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  LINK_DEPENDS "${ZOR_PAGE_LIBRARY};${ZOR_SHIPPED_FILES}")

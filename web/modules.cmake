@@ -1,0 +1,16 @@
+# The page's xterm.js and its canvas renderer, fetched from the npm registry
+# once and pinned by web/package-lock.json, into the build folder; for
+# zorweb's page and for the offline site.
+find_program(NPM_PROGRAM npm REQUIRED)
+set(ZORWEB_NPM_DIR ${CMAKE_BINARY_DIR}/web)
+set(ZORWEB_XTERM ${ZORWEB_NPM_DIR}/node_modules/@xterm/xterm)
+set(ZORWEB_CANVAS ${ZORWEB_NPM_DIR}/node_modules/@xterm/addon-canvas)
+add_custom_command(OUTPUT ${ZORWEB_NPM_DIR}/npm-ci.stamp
+  BYPRODUCTS ${ZORWEB_XTERM}/lib/xterm.js ${ZORWEB_XTERM}/css/xterm.css ${ZORWEB_CANVAS}/lib/addon-canvas.js
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZORWEB_NPM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json
+          ${ZORWEB_NPM_DIR}
+  COMMAND ${NPM_PROGRAM} ci --no-audit --no-fund --ignore-scripts --prefer-offline --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E touch ${ZORWEB_NPM_DIR}/npm-ci.stamp
+  WORKING_DIRECTORY ${ZORWEB_NPM_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json VERBATIM)
