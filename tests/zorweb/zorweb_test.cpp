@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,7 +60,8 @@ TEST(Zorweb, ServesThePageAndItsFilesOnly) {
         {"GET", "/xterm.js", 200, "text/javascript", "Terminal"},
         {"GET", "/xterm.css", 200, "text/css", ".xterm"},
         {"GET", "/addon-canvas.js", 200, "text/javascript", "CanvasAddon"},
-        {"GET", "/app.js", 200, "text/javascript", "zorTerminal"},
+        {"GET", "/page.js", 200, "text/javascript", "zorTerminal"},
+        {"GET", "/app.js", 200, "text/javascript", "WebSocket"},
         {"GET", "/favicon.svg", 200, "image/svg+xml", "<svg"},
         {"GET", "/index.html", 404, "text/plain", ""},
         {"GET", "/app.js/", 404, "text/plain", ""},
