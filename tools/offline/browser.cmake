@@ -53,8 +53,9 @@ add_dependencies(zorhelp zorshipped)
 set(ZOR_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/src/device/browser_page.js)
 target_link_options(zorhelp PRIVATE
   -fexceptions -O3
-  # One module the page starts anew for each run of the program.
-  -sMODULARIZE=1 -sEXPORT_NAME=ZorHelpModule -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sDYNAMIC_EXECUTION=0
+  # One module the page starts anew for each run of the program, and runs
+  # main itself so that it knows when main has returned.
+  -sMODULARIZE=1 -sEXPORT_NAME=ZorHelpModule -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0
   -sALLOW_MEMORY_GROWTH=1
   # The key wait suspends the program and gives the page its event loop
   # back. The deepest screen (the procedure sheet's reference panels) needs
@@ -63,7 +64,25 @@ target_link_options(zorhelp PRIVATE
   --js-library ${ZOR_PAGE_LIBRARY}
   -lidbfs.js
   "-sEXPORTED_FUNCTIONS=[_main,_zor_check_catalogue,_malloc,_free]"
-  "-sEXPORTED_RUNTIME_METHODS=[FS,ENV,ccall,UTF8ToString,addRunDependency,removeRunDependency]"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,ENV,ccall,getValue,UTF8ToString,addRunDependency,removeRunDependency]"
   --embed-file ${ZOR_SHIPPED_DIR}@/shipped)
 set_target_properties(zorhelp PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS "${ZOR_PAGE_LIBRARY};${ZOR_SHIPPED_FILES}")
+
+# The site: the page of web/ around the program, written by build-site.mjs.
+set(ZOR_SITE_PAGE_FILES
+  ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/offline.html ${CMAKE_SOURCE_DIR}/web/page.js
+  ${CMAKE_SOURCE_DIR}/web/offline.js ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
+  ${CMAKE_SOURCE_DIR}/web/favicon.svg)
+set(ZOR_SITE_OUTPUTS index.html zorhelp-offline.html sw.js config.js manifest.webmanifest page.js offline.js
+  favicon.svg xterm.js xterm.css addon-canvas.js zorhelp.js zorhelp.wasm)
+list(TRANSFORM ZOR_SITE_OUTPUTS PREPEND ${ZOR_SITE_DIR}/)
+add_custom_command(OUTPUT ${ZOR_SITE_OUTPUTS}
+  COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tools/offline/build-site.mjs
+    --web ${CMAKE_SOURCE_DIR}/web --xterm ${ZORWEB_XTERM} --canvas ${ZORWEB_CANVAS}
+    --program ${CMAKE_BINARY_DIR} --out ${ZOR_SITE_DIR} --version ${PROJECT_VERSION}
+    --password-hash "${ZOR_PAGE_PASSWORD_HASH}"
+  DEPENDS zorhelp ${ZOR_SITE_PAGE_FILES} ${CMAKE_SOURCE_DIR}/tools/offline/build-site.mjs
+    ${ZORWEB_NPM_DIR}/npm-ci.stamp
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${ZOR_SITE_OUTPUTS})
