@@ -91,6 +91,75 @@ TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     EXPECT_TRUE(server.Children().empty());
 }
 
+// The offline page's site: its files and nothing else of the folder, under
+// a policy of their own that lets the page compile its WebAssembly program;
+// the single-file page as a download.
+TEST(Zorweb, ServesTheOfflineSiteUnderItsOwnPolicy) {
+    const std::filesystem::path site = std::filesystem::temp_directory_path() / ("zorweb-site-" + std::to_string(getpid()));
+    std::filesystem::create_directories(site / "sub");
+    auto write = [&](const std::filesystem::path& name, const std::string& body) {
+        std::ofstream(site / name, std::ios::binary) << body;
+    };
+    write("index.html", "<title>offline</title>");
+    write("zorhelp.wasm", std::string("\0asm", 4));
+    write("sw.js", "self.addEventListener");
+    write("manifest.webmanifest", "{}");
+    write("zorhelp-offline.html", "<title>one file</title>");
+    write(".hidden", "secret");
+    write("sub/inner.js", "inner");
+    std::filesystem::create_symlink("/etc/hostname", site / "linked.txt");
+    const std::string outside = (site.parent_path() / ("zorweb-outside-" + std::to_string(getpid()))).string();
+    std::ofstream(outside) << "outside";
+
+    ZorwebProcess server({"--offline", site.string()});
+    struct Case {
+        const char* target;
+        int status;
+        const char* type;
+        const char* contains;
+    } cases[] = {
+        {"/offline/", 200, "text/html", "<title>offline</title>"},
+        {"/offline/index.html", 200, "text/html", "<title>offline</title>"},
+        {"/offline/zorhelp.wasm", 200, "application/wasm", "asm"},
+        {"/offline/sw.js", 200, "text/javascript", "addEventListener"},
+        {"/offline/manifest.webmanifest", 200, "application/manifest+json", "{}"},
+        {"/offline/zorhelp-offline.html", 200, "text/html", "one file"},
+        {"/offline/.hidden", 404, "text/plain", ""},
+        {"/offline/sub/inner.js", 404, "text/plain", ""},
+        {"/offline/sub", 404, "text/plain", ""},
+        {"/offline/linked.txt", 404, "text/plain", ""},
+        {"/offline/../zorweb-outside", 404, "text/plain", ""},
+        {"/offline/%2e%2e/CMakeLists.txt", 404, "text/plain", ""},
+        {"/offline/nothing.js", 404, "text/plain", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        HttpReply reply = HttpRequest(kHost, server.Port(), "GET", c.target);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.headers["content-type"].rfind(c.type, 0), 0u) << reply.headers["content-type"];
+        EXPECT_NE(reply.body.find(c.contains), std::string::npos);
+        if (c.status != 200) continue;
+        const std::string& policy = reply.headers["content-security-policy"];
+        EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval'"), std::string::npos) << policy;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+        const bool download = std::string_view(c.target) == "/offline/zorhelp-offline.html";
+        EXPECT_EQ(reply.headers["content-disposition"].empty(), !download) << reply.headers["content-disposition"];
+    }
+    HttpReply bare = HttpRequest(kHost, server.Port(), "GET", "/offline");
+    EXPECT_EQ(bare.status, 301);
+    EXPECT_EQ(bare.headers["location"], "/offline/");
+    // zorweb's own page keeps its policy, which allows no WebAssembly.
+    HttpReply own = HttpRequest(kHost, server.Port(), "GET", "/");
+    EXPECT_EQ(own.headers["content-security-policy"].find("wasm"), std::string::npos);
+    std::filesystem::remove_all(site);
+    std::filesystem::remove(outside);
+
+    ZorwebProcess without({"--offline", site.string()});
+    HttpReply missing = HttpRequest(kHost, without.Port(), "GET", "/offline/");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_NE(missing.body.find("not installed"), std::string::npos) << missing.body;
+}
+
 TEST(Zorweb, SessionFromThePasswordToAProcedureSheetAndFim) {
     ZorwebProcess server;
     WebClient client;

@@ -1,5 +1,6 @@
 // zorweb: ZOR HELP in a web browser. Serves the page and runs one zorhelp
-// per WebSocket session on a pseudo-terminal.
+// per WebSocket session on a pseudo-terminal; serves the offline page at
+// /offline/ where it is installed.
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,9 +36,11 @@ int main(int argc, char** argv) {
 
     try {
         boost::asio::io_context io;
+        // The offline page: the site given, or the one installed beside zorweb.
+        const std::filesystem::path site = options.offlineSite.empty() ? FindOfflineSite(self) : options.offlineSite;
         Server server(io, options, program,
                       ProgramEnvironment(std::getenv("HOME"), std::getenv("ZORHELP_PASSWORD_HASH"), options.data),
-                      std::cerr);
+                      std::cerr, site.empty() ? OfflineSite{} : LoadOfflineSite(site));
         boost::asio::signal_set stops(io, SIGTERM, SIGINT);
         stops.async_wait([&](const boost::system::error_code& error, int) {
             if (!error) server.Shutdown();

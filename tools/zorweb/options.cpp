@@ -23,6 +23,8 @@ constexpr std::string_view kUsage =
     "  --sessions-per-minute N    new sessions per client address per minute (default 6)\n"
     "  --origin URL               an origin accepted besides the page's own (behind a proxy)\n"
     "  --trust-proxy              take the client address from X-Forwarded-For\n"
+    "  --offline DIR              the offline page's site, served at /offline/ (default: the one\n"
+    "                             installed beside zorweb, share/zorhelp/offline)\n"
     "  --help                     show this help\n";
 
 bool ParseNumber(std::string_view text, long low, long high, long& value) {
@@ -69,7 +71,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
             continue;
         }
         if (arg != "--listen" && arg != "--data" && arg != "--max-sessions" && arg != "--idle-timeout" &&
-            arg != "--sessions-per-minute" && arg != "--origin")
+            arg != "--sessions-per-minute" && arg != "--origin" && arg != "--offline")
             return fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return fail("option '" + std::string(arg) + "' needs a value");
         const std::string_view value = argv[++i];
@@ -79,6 +81,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
         } else if (arg == "--data") {
             options.data = std::string(value);
             dataGiven = true;
+        } else if (arg == "--offline") {
+            options.offlineSite = std::string(value);
         } else if (arg == "--origin") {
             options.origin = NormalizeOrigin(value);
             if (options.origin.empty())

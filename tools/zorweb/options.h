@@ -17,6 +17,7 @@ struct WebOptions {
     int sessionsPerMinute = 6;
     std::string origin;  // an origin accepted besides the page's own, normalised
     bool trustProxy = false;
+    std::filesystem::path offlineSite;  // empty: the site installed beside zorweb
 };
 
 // What the command line asks: options to run with, or an exit status once

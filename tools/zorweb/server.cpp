@@ -357,12 +357,37 @@ private:
             Respond(request, http::status::ok, "text/html; charset=utf-8", Page(server_.Busy()), {});
             return;
         }
+        if (target == "/offline") {
+            Respond(request, http::status::moved_permanently, "text/plain; charset=utf-8", "/offline/\n",
+                    {{http::field::location, "/offline/"}});
+            return;
+        }
+        if (target.starts_with("/offline/")) {
+            ServeOffline(request, target.substr(std::string_view("/offline/").size()));
+            return;
+        }
         const Asset* asset = FindAsset(target);
         if (!asset) {
             Respond(request, http::status::not_found, "text/plain; charset=utf-8", "Not found.\n", {});
             return;
         }
         Respond(request, http::status::ok, asset->contentType, asset->body, {});
+    }
+
+    // The offline page's files, under their own policy. The single-file
+    // page is for saving and opening from the device's files.
+    void ServeOffline(const http::request<http::string_body>& request, std::string_view name) {
+        const SiteFile* file = server_.Offline().Find(name);
+        if (!file) {
+            Respond(request, http::status::not_found, "text/plain; charset=utf-8",
+                    server_.Offline().files.empty() ? "The offline page is not installed here.\n" : "Not found.\n",
+                    {});
+            return;
+        }
+        std::vector<std::pair<http::field, std::string>> extra;
+        if (name.ends_with(".html") && name != "index.html")
+            extra.emplace_back(http::field::content_disposition, "attachment; filename=\"" + std::string(name) + "\"");
+        Respond(request, http::status::ok, file->contentType, file->body, std::move(extra), kOfflinePolicy);
     }
 
     void Upgrade(http::request<http::string_body> request) {
@@ -414,13 +439,14 @@ private:
     }
 
     void Respond(const http::request<http::string_body>& request, http::status status, std::string_view type,
-                 std::string_view body, std::vector<std::pair<http::field, std::string>> extra) {
+                 std::string_view body, std::vector<std::pair<http::field, std::string>> extra,
+                 std::string_view policy = "frame-ancestors 'none'") {
         auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
         response->set(http::field::server, kServerName);
         response->set(http::field::content_type, type);
         response->set(http::field::cache_control, "no-cache");
         response->set("X-Content-Type-Options", "nosniff");
-        response->set("Content-Security-Policy", "frame-ancestors 'none'");
+        response->set("Content-Security-Policy", policy);
         response->set("Referrer-Policy", "no-referrer");
         for (auto& [field, value] : extra) response->set(field, value);
         response->keep_alive(request.keep_alive());
@@ -449,12 +475,13 @@ private:
 };
 
 Server::Server(asio::io_context& io, WebOptions options, std::filesystem::path program,
-               std::vector<std::string> environment, std::ostream& log)
+               std::vector<std::string> environment, std::ostream& log, OfflineSite offline)
     : io_(io),
       options_(std::move(options)),
       program_(std::move(program)),
       environment_(std::move(environment)),
       log_(log),
+      offline_(std::move(offline)),
       acceptor_(io),
       childSignals_(io, SIGCHLD),
       shutdownTimer_(io),

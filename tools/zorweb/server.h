@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "offline_site.h"
 #include "options.h"
 #include "rules.h"
 
@@ -26,7 +27,7 @@ class Session;
 class Server {
 public:
     Server(boost::asio::io_context& io, WebOptions options, std::filesystem::path program,
-           std::vector<std::string> environment, std::ostream& log);
+           std::vector<std::string> environment, std::ostream& log, OfflineSite offline = {});
     ~Server();
 
     // Binds and listens; returns the address bound (port 0 picks one).
@@ -45,6 +46,7 @@ public:
     void ProgramStarted(pid_t pid, const std::shared_ptr<Session>& session) { programs_[pid] = session; }
     const std::filesystem::path& Program() const { return program_; }
     const std::vector<std::string>& Environment() const { return environment_; }
+    const OfflineSite& Offline() const { return offline_; }
     void Log(const std::string& line);
 
 private:
@@ -58,6 +60,7 @@ private:
     std::filesystem::path program_;
     std::vector<std::string> environment_;
     std::ostream& log_;
+    OfflineSite offline_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::signal_set childSignals_;
     boost::asio::steady_timer shutdownTimer_;

@@ -1,0 +1,42 @@
+// The offline page's site, which zorweb serves at /offline/ so that
+// technicians install the page from the company's own server: the files of
+// one folder (the site `make site` builds, installed beside the shipped
+// data), read once at start-up; nothing else of the disk is served.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zor::web {
+
+struct SiteFile {
+    std::string contentType;
+    std::string body;
+};
+
+struct OfflineSite {
+    std::map<std::string, SiteFile, std::less<>> files;  // by name, index.html the page itself
+
+    // The file at a path below /offline/ ("" for the page), or nullptr.
+    const SiteFile* Find(std::string_view name) const;
+};
+
+// The regular files directly in `folder` whose names are plain (letters,
+// digits, '.', '-', '_', not starting with '.'); an empty site when the
+// folder is missing or has no index.html.
+OfflineSite LoadOfflineSite(const std::filesystem::path& folder);
+
+// Where the site is beside zorweb: share/zorhelp/offline of the
+// installation, or site/ in a build folder; nothing when neither has one.
+std::filesystem::path FindOfflineSite(const std::filesystem::path& executable);
+
+// The Content-Security-Policy of the offline page: its own files only, and
+// the compilation of its WebAssembly program.
+inline constexpr std::string_view kOfflinePolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; connect-src 'self'; worker-src 'self'; manifest-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+}  // namespace zor::web
