@@ -1,13 +1,14 @@
 // What the browser tests stand on: zorweb started on a scratch copy of the
 // build's data folder on a free loopback port, Debian's Chromium driven
 // through playwright-core, and readers of the page's terminal.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { accessSync, constants, cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, join, resolve } from 'node:path';
+import { delimiter, dirname, join, resolve } from 'node:path';
 
-import { COLS, ROWS, VGA } from './picture.mjs';
+import { COLS, ROWS, VGA, loadPicture } from './picture.mjs';
 
 function required(name) {
   const value = process.env[name];
@@ -17,6 +18,10 @@ function required(name) {
 
 export const paths = {
   get zorweb() { return required('ZOR_ZORWEB'); },
+  // The offline site (make site) and the native tools beside zorweb.
+  get site() { return required('ZOR_SITE_DIR'); },
+  get zortool() { return join(dirname(required('ZOR_ZORWEB')), 'zortool'); },
+  get zorhelp() { return join(dirname(required('ZOR_ZORWEB')), 'zorhelp'); },
   get data() { return required('ZOR_BUILD_DATA_DIR'); },
   get screens() { return required('ZOR_SCREENS_DIR'); },
   // playwright-core, installed by npm ci in the build folder.
@@ -237,6 +242,22 @@ export async function waitForPicture(page, picture, limit = LIMITS.screen) {
   }
 }
 
+// Polls the page until its screen shows the picture's text and colours
+// (a screen still changing may show the text before its colours: the
+// blinking cells' text is left out); throws with what still differs when it
+// has not within the limit.
+export async function waitForWholePicture(page, picture, limit = LIMITS.screen) {
+  const until = Date.now() + limit;
+  for (;;) {
+    const screen = await readScreen(page);
+    const diff = [...textDifferences(screen, picture), ...colourDifferences(screen, picture)];
+    if (diff.length === 0) return screen;
+    if (Date.now() > until)
+      throw new Error(`the page did not show "${picture.name}" in ${limit} ms:\n${diff.slice(0, 8).join('\n')}`);
+    await sleep(100);
+  }
+}
+
 // Polls until `probe()` gives a truthy value, within the limit.
 export async function waitFor(probe, what, limit = LIMITS.screen) {
   const until = Date.now() + limit;
@@ -322,3 +343,120 @@ export async function pixelDifferences(page, picture, tolerance = 8) {
   });
   return { sampled: cells.length, differences: out };
 }
+
+// The program's own picture of a screen (docs/screens/).
+export const picture = (name) => loadPicture(paths.screens, name);
+
+// The pictures of docs/screens/screens.list, each with the keys that lead
+// to its screen from the start of the program.
+export function screenList() {
+  return readFileSync(join(paths.screens, 'screens.list'), 'utf8').split('\n')
+    .filter((line) => line.trim() !== '' && !line.startsWith('#'))
+    .map((line) => {
+      const m = line.match(/^(\S+)\s*(.*?)\s*$/);
+      return { name: m[1], script: m[2] };
+    });
+}
+
+// The two kinds of browser the pages are tried in.
+export const DEVICES = [
+  { name: 'phone', touch: true, context: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true } },
+  { name: 'desktop', touch: false, context: { viewport: { width: 1280, height: 800 } } },
+];
+
+// A device's ways of acting on the page.
+export function actions(page, device) {
+  const press = (selector) => (device.touch ? page.tap(selector) : page.click(selector));
+  return {
+    // A key of the key bar.
+    key: (name) => press(`#keys button[data-key="${name}"]`),
+    // Letters and digits: on the phone through its own keyboard (the
+    // page's input, raised by #keyboard), on the desktop typed into the
+    // terminal.
+    async type(text) {
+      if (device.touch) {
+        const raised = await page.evaluate(() => {
+          const a = document.activeElement;
+          return a !== null && a !== document.body && !a.closest('#screen') &&
+            ['INPUT', 'TEXTAREA'].includes(a.tagName);
+        });
+        if (!raised) await press('#keyboard');
+      } else {
+        await page.click('#screen');
+      }
+      await page.keyboard.type(text);
+    },
+    // A tap (a click on the desktop) on a cell, 0-based.
+    async cell(x, y) {
+      const l = await layout(page);
+      const px = l.screen.left + (x + 0.5) * l.screen.width / l.cols;
+      const py = l.screen.top + (y + 0.5) * l.screen.height / l.rows;
+      if (device.touch) await page.touchscreen.tap(px, py);
+      else await page.mouse.click(px, py);
+    },
+  };
+}
+
+// The screen shows the picture: text, the colours the terminal holds, the
+// colours drawn; a screenshot is kept.
+export async function expectPicture(page, device, name) {
+  const p = picture(name);
+  const screen = await waitForPicture(page, p);
+  const colours = colourDifferences(screen, p);
+  assert.deepEqual(colours.slice(0, 8), [], `${device.name}, ${name}: ${colours.length} cells in other colours`);
+  const drawn = await pixelDifferences(page, p);
+  assert.ok(drawn.sampled > 100, `${name}: too few plain cells to sample`);
+  assert.deepEqual(drawn.differences.slice(0, 8), [],
+    `${device.name}, ${name}: ${drawn.differences.length} of ${drawn.sampled} sampled cells drawn in other colours`);
+  await page.screenshot({ path: join(paths.output, `${device.name}-${name}.png`) });
+  return p;
+}
+
+// Where the first cell of a text is in a picture, 0-based.
+export function cellOf(p, text) {
+  const y = p.text.findIndex((row) => row.includes(text));
+  assert.ok(y >= 0, `"${text}" is not on ${p.name}`);
+  return [[...p.text[y].slice(0, p.text[y].indexOf(text))].length, y];
+}
+
+// 80x25, never reflowed, the whole screen inside the viewport, centred
+// across it, using most of the room; the key bar, when shown, beside it.
+export async function expectFit(page, label) {
+  // The layout once it has settled: the same on two readings in a row.
+  let last = '';
+  const l = await waitFor(async () => {
+    const now = await layout(page);
+    const same = JSON.stringify(now) === last;
+    last = JSON.stringify(now);
+    return same ? now : null;
+  }, `${label}: the layout to settle`);
+  const detail = `${label}: ${JSON.stringify(l)}`;
+  assert.equal(l.cols, COLS, detail);
+  assert.equal(l.rows, ROWS, detail);
+  assert.ok(l.screen.left >= -0.5 && l.screen.top >= -0.5, detail);
+  assert.ok(l.scroll.width <= l.viewport.width && l.scroll.height <= l.viewport.height, `nothing to scroll: ${detail}`);
+  assert.ok(Math.abs(l.screen.left - (l.viewport.width - l.screen.right)) <= 2, `centred: ${detail}`);
+  let roomHeight = l.viewport.height;
+  if (l.keys !== null) {
+    assert.ok(l.keys.left >= -0.5 && l.keys.right <= l.viewport.width + 0.5 && l.keys.bottom <= l.viewport.height + 0.5,
+      `the key bar inside the viewport: ${detail}`);
+    const overlap = Math.min(l.keys.bottom, l.screen.bottom) - Math.max(l.keys.top, l.screen.top) > 0.5 &&
+      Math.min(l.keys.right, l.screen.right) - Math.max(l.keys.left, l.screen.left) > 0.5;
+    assert.ok(!overlap, `the key bar covers no cell: ${detail}`);
+    if (l.keys.top >= l.screen.bottom - 0.5) roomHeight -= l.keys.bottom - l.keys.top;
+  }
+  assert.ok(Math.max(l.screen.width / l.viewport.width, l.screen.height / roomHeight) >= 0.75,
+    `the screen uses the room it has: ${detail}`);
+}
+
+export async function rotate(page, device, name) {
+  const { width, height } = device.context.viewport;
+  for (const [w, h, orientation] of [[height, width, 'turned'], [width, height, 'upright']]) {
+    await page.setViewportSize({ width: w, height: h });
+    await expectFit(page, `${device.name} ${orientation} (${w}x${h})`);
+    await page.screenshot({ path: join(paths.output, `${device.name}-${name}-${orientation}.png`) });
+    const screen = await readScreen(page);
+    assert.deepEqual(textDifferences(screen, picture(name)), [], `${device.name} ${orientation}: the screen kept`);
+  }
+}
+

@@ -5,25 +5,20 @@
 // with the program's own picture of it (docs/screens/), and the layout
 // checked to keep 80x25 inside the viewport in both orientations.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  LIMITS, colourDifferences, launchChromium, layout, paths, pixelDifferences, readScreen, startServer,
-  textDifferences, waitFor, waitForPicture,
+  DEVICES, LIMITS, actions, cellOf, expectFit, expectPicture, launchChromium, paths, picture, rotate, screenList,
+  startServer, waitFor, waitForPicture,
 } from './harness.mjs';
-import { COLS, ROWS, loadPicture } from './picture.mjs';
-
-const picture = (name) => loadPicture(paths.screens, name);
 
 describe("the program's pictures", () => {
   // The reader of the tests must find in every SVG the glyph of each cell
   // of the text picture, drawn as a letter or a shape, and its colours, or
   // no comparison below means anything.
   test('each SVG agrees with its .txt, cell by cell', () => {
-    const names = readFileSync(join(paths.screens, 'screens.list'), 'utf8').split('\n')
-      .filter((line) => line.trim() !== '' && !line.startsWith('#')).map((line) => line.split(/\s+/)[0]);
+    const names = screenList().map((entry) => entry.name);
     assert.ok(names.includes('main-menu') && names.includes('procedure-panels'));
     for (const name of names) {
       const cells = picture(name).cells.flat();
@@ -32,11 +27,6 @@ describe("the program's pictures", () => {
     }
   });
 });
-
-const DEVICES = [
-  { name: 'phone', touch: true, context: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true } },
-  { name: 'desktop', touch: false, context: { viewport: { width: 1280, height: 800 } } },
-];
 
 let browser = null;
 let unavailable = null;
@@ -60,102 +50,6 @@ after(async () => {
     assert.deepEqual(status, { code: 0, signal: null }, `zorweb's end after SIGTERM; its log:\n${server.log()}`);
   }
 });
-
-// A device's ways of acting on the page.
-function actions(page, device) {
-  const press = (selector) => (device.touch ? page.tap(selector) : page.click(selector));
-  return {
-    // A key of the key bar.
-    key: (name) => press(`#keys button[data-key="${name}"]`),
-    // Letters and digits: on the phone through its own keyboard (the
-    // page's input, raised by #keyboard), on the desktop typed into the
-    // terminal.
-    async type(text) {
-      if (device.touch) {
-        const raised = await page.evaluate(() => {
-          const a = document.activeElement;
-          return a !== null && a !== document.body && !a.closest('#screen') &&
-            ['INPUT', 'TEXTAREA'].includes(a.tagName);
-        });
-        if (!raised) await press('#keyboard');
-      } else {
-        await page.click('#screen');
-      }
-      await page.keyboard.type(text);
-    },
-    // A tap (a click on the desktop) on a cell, 0-based.
-    async cell(x, y) {
-      const l = await layout(page);
-      const px = l.screen.left + (x + 0.5) * l.screen.width / l.cols;
-      const py = l.screen.top + (y + 0.5) * l.screen.height / l.rows;
-      if (device.touch) await page.touchscreen.tap(px, py);
-      else await page.mouse.click(px, py);
-    },
-  };
-}
-
-// The screen shows the picture: text, the colours the terminal holds, the
-// colours drawn; a screenshot is kept.
-async function expectPicture(page, device, name) {
-  const p = picture(name);
-  const screen = await waitForPicture(page, p);
-  const colours = colourDifferences(screen, p);
-  assert.deepEqual(colours.slice(0, 8), [], `${device.name}, ${name}: ${colours.length} cells in other colours`);
-  const drawn = await pixelDifferences(page, p);
-  assert.ok(drawn.sampled > 100, `${name}: too few plain cells to sample`);
-  assert.deepEqual(drawn.differences.slice(0, 8), [],
-    `${device.name}, ${name}: ${drawn.differences.length} of ${drawn.sampled} sampled cells drawn in other colours`);
-  await page.screenshot({ path: join(paths.output, `${device.name}-${name}.png`) });
-  return p;
-}
-
-// Where the first cell of a text is in a picture, 0-based.
-function cellOf(p, text) {
-  const y = p.text.findIndex((row) => row.includes(text));
-  assert.ok(y >= 0, `"${text}" is not on ${p.name}`);
-  return [[...p.text[y].slice(0, p.text[y].indexOf(text))].length, y];
-}
-
-// 80x25, never reflowed, the whole screen inside the viewport, centred
-// across it, using most of the room; the key bar, when shown, beside it.
-async function expectFit(page, label) {
-  // The layout once it has settled: the same on two readings in a row.
-  let last = '';
-  const l = await waitFor(async () => {
-    const now = await layout(page);
-    const same = JSON.stringify(now) === last;
-    last = JSON.stringify(now);
-    return same ? now : null;
-  }, `${label}: the layout to settle`);
-  const detail = `${label}: ${JSON.stringify(l)}`;
-  assert.equal(l.cols, COLS, detail);
-  assert.equal(l.rows, ROWS, detail);
-  assert.ok(l.screen.left >= -0.5 && l.screen.top >= -0.5, detail);
-  assert.ok(l.scroll.width <= l.viewport.width && l.scroll.height <= l.viewport.height, `nothing to scroll: ${detail}`);
-  assert.ok(Math.abs(l.screen.left - (l.viewport.width - l.screen.right)) <= 2, `centred: ${detail}`);
-  let roomHeight = l.viewport.height;
-  if (l.keys !== null) {
-    assert.ok(l.keys.left >= -0.5 && l.keys.right <= l.viewport.width + 0.5 && l.keys.bottom <= l.viewport.height + 0.5,
-      `the key bar inside the viewport: ${detail}`);
-    const overlap = Math.min(l.keys.bottom, l.screen.bottom) - Math.max(l.keys.top, l.screen.top) > 0.5 &&
-      Math.min(l.keys.right, l.screen.right) - Math.max(l.keys.left, l.screen.left) > 0.5;
-    assert.ok(!overlap, `the key bar covers no cell: ${detail}`);
-    if (l.keys.top >= l.screen.bottom - 0.5) roomHeight -= l.keys.bottom - l.keys.top;
-  }
-  assert.ok(Math.max(l.screen.width / l.viewport.width, l.screen.height / roomHeight) >= 0.75,
-    `the screen uses the room it has: ${detail}`);
-}
-
-async function rotate(page, device, name) {
-  const { width, height } = device.context.viewport;
-  for (const [w, h, orientation] of [[height, width, 'turned'], [width, height, 'upright']]) {
-    await page.setViewportSize({ width: w, height: h });
-    await expectFit(page, `${device.name} ${orientation} (${w}x${h})`);
-    await page.screenshot({ path: join(paths.output, `${device.name}-${name}-${orientation}.png`) });
-    const screen = await readScreen(page);
-    assert.deepEqual(textDifferences(screen, picture(name)), [], `${device.name} ${orientation}: the screen kept`);
-  }
-}
 
 const statusText = (page) => page.locator('#status').innerText();
 
