@@ -7,6 +7,8 @@
 # And for the release:
 #   make install       install the programs, manual pages and shipped data
 #                      under PREFIX (default /usr/local), below DESTDIR if set
+#   make site          build the offline site (the program for web browsers, emscripten)
+#                      into $(BUILD)/site; make test, install and deb build it too
 #   make deb           build the Debian package $(BUILD)/zorhelp_VERSION_ARCH.deb
 #   make screenshots   take the pictures of docs/screens again
 #   make bench         build in release mode, run the benchmarks, write bench/RESULTS.md
@@ -17,6 +19,7 @@
 #   make fuzz          the libFuzzer targets, FUZZ_SECONDS each (clang)
 
 BUILD        ?= build
+SITE_BUILD   ?= $(BUILD)/browser
 ASAN_BUILD   ?= build-asan
 BENCH_BUILD  ?= build-bench
 FUZZ_BUILD   ?= build-fuzz
@@ -27,7 +30,7 @@ INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
 SERVE_ARGS ?=
 
-.PHONY: all deps build run serve test test-release test-sanitized install deb screenshots bench soak fuzz clean
+.PHONY: all deps build site run serve test test-release test-sanitized install deb screenshots bench soak fuzz clean
 
 all: build
 
@@ -38,6 +41,16 @@ build: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD)
 
+# The program for web browsers, with Debian's emscripten, in a build folder
+# of its own; the catalogue compiled by the native zortool. Debian's
+# emscripten finds its JavaScript modules only on this NODE_PATH.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+site: build
+	@tools/ensure-packages emcc:emscripten
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(SITE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BROWSER=ON \
+		-DZOR_HOST_ZORTOOL=$(abspath $(BUILD))/zortool -DZOR_SITE_DIR=$(abspath $(BUILD))/site >/dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(SITE_BUILD)
+
 run: build
 	@cd $(BUILD)/data && ../zorhelp
 
@@ -46,7 +59,7 @@ serve: build
 
 test: test-release test-sanitized
 
-test-release: build
+test-release: build site
 	@ctest --test-dir $(BUILD) --output-on-failure -j 4
 
 test-sanitized: deps
@@ -55,10 +68,10 @@ test-sanitized: deps
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
 
-install: build
+install: build site
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(INSTALL_PREFIX)"
 
-deb: build
+deb: build site
 	@cd $(BUILD) && cpack -G DEB
 
 screenshots: build

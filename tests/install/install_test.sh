@@ -44,6 +44,14 @@ for file in "$build"/data/*; do
     shipped=$((shipped + 1))
 done
 [ "$shipped" -ge 5 ] || fail "only $shipped data files in $build/data"
+# The offline site, where the build has one, beside the shipped data.
+if [ -d "$build/site" ]; then
+    for file in "$build"/site/*; do
+        name=$(basename "$file")
+        cmp -s "$file" "$root/share/zorhelp/offline/$name" || fail "share/zorhelp/offline/$name differs from the site"
+    done
+    [ -s "$root/share/zorhelp/offline/zorhelp.wasm" ] || fail "the offline site has no program"
+fi
 stray=$(find "$dest" -path "$root" -prune -o -type f ! -name install.log -print)
 [ -z "$stray" ] || fail "installed outside the prefix: $stray"
 
@@ -52,6 +60,7 @@ home="$dest/home"
 HOME="$home" XDG_DATA_HOME= "$root/bin/zortool" init >"$dest/init1" || fail "zortool init: $(cat "$dest/init1")"
 work="$home/.local/share/zorhelp/work"
 for file in "$root"/share/zorhelp/*; do
+    [ -f "$file" ] || continue  # the offline site's folder is no data file
     name=$(basename "$file")
     cmp -s "$file" "$work/$name" || fail "init did not copy $name"
     grep -q "copied  $name" "$dest/init1" || fail "init did not say it copied $name"

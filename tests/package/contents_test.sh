@@ -1,7 +1,7 @@
 #!/bin/sh
 # The package's control fields and files: named after the project's version
 # and this machine's architecture, the programs, compressed manual pages,
-# shipped data (the build's own), copyright and changelog in place, nothing
+# shipped data (the build's own), the offline site, copyright and changelog in place, nothing
 # outside /usr, the library packages in Depends, the web server's unit
 # hardened, and no lintian error or warning.
 #   contents_test.sh BUILD_DIR PACKAGE_DIR VERSION WITH_WEB(0|1)
@@ -48,6 +48,9 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$scratch/lis
     for file in "$build"/data/*; do
         echo "-rw-r--r-- root/root ./usr/share/zorhelp/$(basename "$file")"
     done
+    for file in "$build"/site/*; do
+        echo "-rw-r--r-- root/root ./usr/share/zorhelp/offline/$(basename "$file")"
+    done
     echo "-rw-r--r-- root/root ./usr/share/doc/zorhelp/changelog.gz"
     echo "-rw-r--r-- root/root ./usr/share/doc/zorhelp/copyright"
     [ "$with_web" = 1 ] && echo "-rw-r--r-- root/root ./usr/lib/systemd/system/zorweb.service"
@@ -56,6 +59,12 @@ diff -u "$scratch/expected" "$scratch/listing" >"$scratch/diff" || fail "files i
 $(cat "$scratch/diff")"
 
 dpkg-deb -x "$deb" "$scratch/root"
+# The offline site ships beside the shipped data, as make site built it.
+[ -f "$build/site/index.html" ] || fail "$build/site holds no offline site to ship: make site builds it"
+for file in "$build"/site/*; do
+    cmp -s "$file" "$scratch/root/usr/share/zorhelp/offline/$(basename "$file")" ||
+        fail "usr/share/zorhelp/offline/$(basename "$file") is not the site's"
+done
 for file in "$build"/data/*; do
     cmp -s "$file" "$scratch/root/usr/share/zorhelp/$(basename "$file")" ||
         fail "usr/share/zorhelp/$(basename "$file") is not the build's"
