@@ -85,6 +85,7 @@ uid=$(echo "$account" | cut -d: -f3)
 [ "$(echo "$account" | cut -d: -f6-)" = "$state:/usr/sbin/nologin" ] || fail "zorhelp's home or shell: $account"
 in_root getent group zorhelp >/dev/null || fail "no group zorhelp"
 for file in "$root"/usr/share/zorhelp/*; do
+    [ -f "$file" ] || continue  # the offline site's folder is no data file
     cmp -s "$file" "$root$work/$(basename "$file")" || fail "$work/$(basename "$file") is not the shipped one"
 done
 for file in "$root$work" "$root$work"/*; do
@@ -132,9 +133,16 @@ if [ "$with_web" = 1 ]; then
     address=$(sed -n 's|.*listening on \(http://[^/]*/\).*|\1|p' "$scratch/zorweb.log")
     [ -n "$address" ] || { kill "$server"; fail "zorweb did not start: $(cat "$scratch/zorweb.log")"; }
     page=$(curl -s --max-time 5 "$address") || page=""
+    # The offline page, from the site installed beside the shipped data.
+    offline=$(curl -s --max-time 5 "${address}offline/") || offline=""
+    wasm=$(curl -s --max-time 5 -o /dev/null -w '%{content_type} %{size_download}' "${address}offline/zorhelp.wasm") ||
+        wasm=""
     kill "$server"
     wait "$server" || true
     case $page in *"<html"*) ;; *) fail "zorweb at $address served: $page" ;; esac
+    case $offline in *"manifest.webmanifest"*) ;; *) fail "zorweb at ${address}offline/ served: $offline" ;; esac
+    [ "$wasm" = "application/wasm $(stat -c %s "$root/usr/share/zorhelp/offline/zorhelp.wasm")" ] ||
+        fail "zorweb served the offline program as: $wasm"
 fi
 
 # An upgrade over itself leaves the working folder as it was: a changed
