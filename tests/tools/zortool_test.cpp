@@ -43,6 +43,12 @@ ProcedureRecord Rec(const std::string& code, const std::string& group,
     return r;
 }
 
+ProcedureRecord WithSteps(const std::string& code, const std::string& steps) {
+    ProcedureRecord r = Rec(code, "G");
+    r.Steps = steps;
+    return r;
+}
+
 class Zortool : public testing::TempDirTest {
 protected:
     struct Result {
@@ -271,6 +277,11 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
          "record 3 (code \"1050\"): the code of record 1 again; only record 1 is reachable"},
         {ProcedureFileBytes(manyGroups), "19 groups: the group list shows 18 at once"},
         {ProcedureFileBytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
+        {ProcedureFileBytes({WithSteps("1000", "1*2*3*4*5*6*7*8*")}),
+         "record 1 (code \"1000\"): the steps take 9 rows: the sheet's box shows 8, and the first row scrolls "
+         "out of view"},
+        {ProcedureFileBytes({Rec("1000", "G"), WithSteps("1001", "1$2$3$4$5$6$7$8$9$10")}),
+         "record 2 (code \"1001\"): the steps take 10 rows: the sheet's box shows 8, and the first 2 rows scroll"},
     };
     ForEachCase(cases, &Case::problem, [&](const Case& c) {
         WriteFile("bad.dat", c.bytes);
@@ -282,7 +293,8 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
     manyGroups.pop_back();
     bigGroup.pop_back();
     const auto size = [](const std::vector<ProcedureRecord>& records) { return records.size(); };
-    ForEachCase({manyGroups, bigGroup}, size, [&](const std::vector<ProcedureRecord>& records) {
+    const std::vector<ProcedureRecord> fullBox{WithSteps("1000", "1*2*3*4*5*6*7*8")};
+    ForEachCase({manyGroups, bigGroup, fullBox}, size, [&](const std::vector<ProcedureRecord>& records) {
         WriteFile("edge.dat", ProcedureFileBytes(records));
         EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
     });
