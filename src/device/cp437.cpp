@@ -1,5 +1,6 @@
 #include "device/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zor {
@@ -128,6 +129,12 @@ std::string Utf8ToCp437(std::string_view text) {
         out.push_back(code ? static_cast<char>(*code) : '?');
     }
     return out;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 std::optional<Utf8WithoutCp437> FirstWithoutCp437(std::string_view text) {

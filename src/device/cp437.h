@@ -26,6 +26,9 @@ std::string Cp437ToUtf8(std::string_view text, bool keepControls = false);
 // Control characters stay as they are.
 std::string Utf8ToCp437(std::string_view text);
 
+// True when the texts are the same but for the case of the ASCII letters.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The first place where Utf8ToCp437 would write '?' for what the text holds:
 // its byte offset and length, and the character CP437 lacks, or nothing for
 // a byte that is not UTF-8 (its length then 1).
