@@ -1,7 +1,9 @@
 // What zorweb lets a client do, and its command line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "options.h"
 #include "rules.h"
@@ -91,6 +93,8 @@ TEST(ZorwebRules, WebSocketKeys) {
 
 TEST(ZorwebOptions, CommandLine) {
     const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "/zorweb-options-file";
+    std::ofstream(file) << "not a folder\n";
     struct Case {
         std::vector<std::string> args;
         int status;  // -1: runs
@@ -102,6 +106,10 @@ TEST(ZorwebOptions, CommandLine) {
         {{"--data", folder, "--listen", "[::1]:9000"}, -1, ""},
         {{"--data", folder, "--listen", "8487"}, 2, "ADDRESS:PORT"},
         {{"--data", folder, "--listen", "127.0.0.1:65536"}, 2, "ADDRESS:PORT"},
+        {{"--data", folder, "--listen", "localhost:0"}, 2, "an IP address (127.0.0.1, [::1])"},
+        {{"--data", folder, "--listen", "127.0.0.256:80"}, 2, "not '127.0.0.256:80'"},
+        {{"--data", folder, "--listen", "[::g]:80"}, 2, "ADDRESS:PORT"},
+        {{"--data", folder, "--listen", "[127.0.0.1]:80"}, -1, ""},
         {{"--data", folder, "--max-sessions", "0"}, 2, "--max-sessions"},
         {{"--data", folder, "--idle-timeout", "ten"}, 2, "--idle-timeout"},
         {{"--data", folder, "--sessions-per-minute"}, 2, "needs a value"},
@@ -109,6 +117,7 @@ TEST(ZorwebOptions, CommandLine) {
         {{"--data", folder, "--origin", "https://zor.example.org/app"}, 2, "--origin"},
         {{"--data", folder, "--verbose"}, 2, "unknown option"},
         {{"--data", folder + "/no-such-folder"}, 2, "does not exist"},
+        {{"--data", file}, 2, "is not a folder"},
         {{}, 2, "does not exist"},  // the default folder under a home that has none
     };
     for (const Case& c : cases) {
@@ -124,6 +133,13 @@ TEST(ZorwebOptions, CommandLine) {
             EXPECT_FALSE(parsed.options.has_value());
             EXPECT_EQ(parsed.exitStatus, c.status);
             EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos);
+            // A bad option is followed by the usage; a folder that will not do is only named.
+            const bool aboutTheFolder = std::string_view(c.says) == "does not exist" ||
+                                        std::string_view(c.says) == "is not a folder";
+            const bool usageShown = err.str().find("Usage: zorweb [OPTION]...") != std::string::npos;
+            if (c.status == 2) {
+                EXPECT_EQ(usageShown, !aboutTheFolder);
+            }
         }
     }
     std::vector<const char*> argv = {"zorweb",          "--data",       folder.c_str(), "--listen",

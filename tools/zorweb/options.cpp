@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -41,6 +43,10 @@ bool ParseListen(std::string_view text, WebOptions& options) {
         if (host.size() < 3 || host.back() != ']') return false;
         host = host.substr(1, host.size() - 2);
     }
+    // An address, not a name: the server binds it as it is.
+    boost::system::error_code notAnAddress;
+    boost::asio::ip::make_address(std::string(host), notAnAddress);
+    if (notAnAddress) return false;
     long port = 0;
     if (!ParseNumber(text.substr(colon + 1), 0, 65535, port)) return false;
     options.listenHost = std::string(host);
@@ -55,7 +61,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
     WebOptions options;
     bool dataGiven = false;
     auto fail = [&](const std::string& message) {
-        err << "zorweb: " << message << "\nTry 'zorweb --help'.\n";
+        err << "zorweb: " << message << "\n\n" << kUsage;
         return ParsedCommandLine{std::nullopt, 2};
     };
     for (int i = 1; i < argc; ++i) {
@@ -75,7 +81,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
         const std::string_view value = argv[++i];
         long number = 0;
         if (arg == "--listen") {
-            if (!ParseListen(value, options)) return fail("--listen takes ADDRESS:PORT, not '" + std::string(value) + "'");
+            if (!ParseListen(value, options))
+                return fail("--listen takes ADDRESS:PORT, an IP address (127.0.0.1, [::1]) and a port from 0 to "
+                            "65535, not '" + std::string(value) + "'");
         } else if (arg == "--data") {
             options.data = std::string(value);
             dataGiven = true;
@@ -101,8 +109,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(options.data, ec)) {
-        err << "zorweb: the working folder " << options.data.string() << " does not exist;"
-            << " fill it with 'zortool init' or give another with --data DIR\n";
+        const bool exists = std::filesystem::exists(options.data, ec);
+        err << "zorweb: the working folder " << options.data.string()
+            << (exists ? " is not a folder; give a folder with --data DIR\n"
+                       : " does not exist; fill it with 'zortool init' or give another with --data DIR\n");
         return {std::nullopt, 2};
     }
     options.data = std::filesystem::absolute(options.data, ec);

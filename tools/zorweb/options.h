@@ -27,7 +27,8 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments; `xdgDataHome` and `home` give the default working
-// folder. The folder given or defaulted must exist.
+// folder. The folder given or defaulted must exist. A bad option or value is
+// named, followed by the usage, with exit status 2.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char* xdgDataHome, const char* home,
                                    std::ostream& out, std::ostream& err);
 
