@@ -29,11 +29,6 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
-constexpr std::size_t kMaxMessage = 4096;
-constexpr double kMessagesPerSecond = 200;
-constexpr auto kRequestTimeout = 30s;
-constexpr auto kHangUpGrace = 10s;
-constexpr auto kDrainAfterExit = 2s;
 constexpr std::string_view kServerName = "zorweb";
 
 std::string Timestamp(std::chrono::system_clock::time_point when) {
@@ -72,18 +67,20 @@ public:
           idleTimer_(ws_.get_executor()),
           killTimer_(ws_.get_executor()),
           drainTimer_(ws_.get_executor()),
-          rate_(kMessagesPerSecond, Clock::now()) {}
+          rate_(server.Options().limits.messagesPerSecond, Clock::now()),
+          output_(server.Options().limits.outputBytes) {}
 
     void Start() {
         beast::get_lowest_layer(ws_).expires_never();
         websocket::stream_base::timeout timeouts{};
-        timeouts.handshake_timeout = 10s;
-        timeouts.idle_timeout = 60s;
+        const Limits& limits = server_.Options().limits;
+        timeouts.handshake_timeout = limits.handshakeTimeout;
+        timeouts.idle_timeout = limits.silenceTimeout;
         timeouts.keep_alive_pings = true;
         ws_.set_option(timeouts);
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, kServerName); }));
-        ws_.read_message_max(kMaxMessage);
+        ws_.read_message_max(limits.messageBytes);
         ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->Accepted(ec); });
     }
 
@@ -103,7 +100,7 @@ public:
         pty_.close(ignored);
         if (pid_ > 0 && !exited_) {
             ::kill(-pid_, SIGHUP);
-            killTimer_.expires_after(kHangUpGrace);
+            killTimer_.expires_after(server_.Options().limits.hangUpGrace);
             killTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
                 if (!ec && !self->exited_) ::kill(-self->pid_, SIGKILL);
             });
@@ -121,7 +118,7 @@ public:
         killTimer_.cancel();
         // What the program wrote last is still to be read; a terminal kept
         // open by something else ends the wait.
-        drainTimer_.expires_after(kDrainAfterExit);
+        drainTimer_.expires_after(server_.Options().limits.drainAfterExit);
         drainTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec) return;
             beast::error_code ignored;
@@ -208,7 +205,7 @@ private:
     }
 
     void ArmIdleTimer() {
-        idleTimer_.expires_after(std::chrono::seconds(server_.Options().idleTimeoutSeconds));
+        idleTimer_.expires_after(server_.Options().limits.idleTimeout);
         idleTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (!ec) self->HangUp("idle");
         });
@@ -294,7 +291,7 @@ private:
     asio::posix::stream_descriptor pty_;
     asio::steady_timer idleTimer_, killTimer_, drainTimer_;
     MessageRateLimiter rate_;
-    std::array<char, 16384> output_{};
+    std::vector<char> output_;
     beast::flat_buffer input_;
     std::string exitMessage_;
     std::string endReason_;
@@ -327,9 +324,10 @@ public:
 private:
     void Read() {
         parser_.emplace();
-        parser_->header_limit(8192);
-        parser_->body_limit(4096);
-        stream_.expires_after(kRequestTimeout);
+        const Limits& limits = server_.Options().limits;
+        parser_->header_limit(static_cast<std::uint32_t>(limits.headerBytes));
+        parser_->body_limit(limits.bodyBytes);
+        stream_.expires_after(limits.requestTimeout);
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
                 self->Close();
@@ -404,7 +402,8 @@ private:
         }
         if (!server_.AllowStart(address)) {
             refuse(http::status::too_many_requests, "Too many new sessions from this address; try again later.\n",
-                   "too many sessions from this address", {{http::field::retry_after, "60"}});
+                   "too many sessions from this address",
+                   {{http::field::retry_after, std::to_string(server_.Options().limits.startWindow.count())}});
             return;
         }
         stream_.expires_never();
@@ -430,7 +429,7 @@ private:
             response->body() = std::string(body);
             response->prepare_payload();
         }
-        stream_.expires_after(kRequestTimeout);
+        stream_.expires_after(server_.Options().limits.requestTimeout);
         http::async_write(stream_, *response,
                           [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
                               if (ec || response->need_eof()) {
@@ -459,7 +458,7 @@ Server::Server(asio::io_context& io, WebOptions options, std::filesystem::path p
       childSignals_(io, SIGCHLD),
       shutdownTimer_(io),
       acceptPause_(io),
-      startLimiter_(options_.sessionsPerMinute) {}
+      startLimiter_(options_.limits.sessionsPerWindow, options_.limits.startWindow) {}
 
 Server::~Server() = default;
 
@@ -480,7 +479,7 @@ void Server::Accept() {
             if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
             // Out of descriptors, say: try again a little later, not at once
             // and for ever.
-            acceptPause_.expires_after(100ms);
+            acceptPause_.expires_after(options_.limits.acceptRetry);
             acceptPause_.async_wait([this](beast::error_code waitError) {
                 if (!waitError) Accept();
             });
@@ -488,7 +487,7 @@ void Server::Accept() {
         }
         // Connections beyond what the sessions and their pages need are
         // turned away at once.
-        if (static_cast<int>(connections_->size()) < 4 * options_.maxSessions + 64) {
+        if (connections_->size() < options_.limits.MaxConnections()) {
             std::make_shared<HttpConnection>(*this, connections_, std::move(socket))->Start();
         }
         Accept();
@@ -533,12 +532,12 @@ void Server::Shutdown() {
     acceptPause_.cancel();
     for (HttpConnection* connection : std::set<HttpConnection*>(*connections_)) connection->Close();
     for (const auto& session : std::set<std::shared_ptr<Session>>(sessions_)) session->HangUp("server stopped");
-    shutdownTimer_.expires_after(kHangUpGrace);
+    shutdownTimer_.expires_after(options_.limits.hangUpGrace);
     shutdownTimer_.async_wait([this](beast::error_code ec) {
         if (ec) return;
         for (const auto& session : sessions_) session->KillNow();
-        // Whatever is left after the kill has had two seconds is given up.
-        shutdownTimer_.expires_after(2s);
+        // Whatever is left once the kill has had its time is given up.
+        shutdownTimer_.expires_after(options_.limits.killGrace);
         shutdownTimer_.async_wait([this](beast::error_code) { io_.stop(); });
     });
     StopWhenDone();

@@ -37,7 +37,7 @@ public:
 
     // For the connections and sessions.
     const WebOptions& Options() const { return options_; }
-    bool Busy() const { return static_cast<int>(sessions_.size()) >= options_.maxSessions; }
+    bool Busy() const { return static_cast<int>(sessions_.size()) >= options_.limits.maxSessions; }
     bool ShuttingDown() const { return shuttingDown_; }
     bool AllowStart(const std::string& address);
     void AddSession(const std::shared_ptr<Session>& session) { sessions_.insert(session); }
