@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "options.h"
-#include "program_process.h"
+#include "pty_program.h"
 #include "server.h"
 
 int main(int argc, char** argv) {
