@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     if ((n == 2 || n == 3) && args[0] == "show")
         return zor::ShowCommand(args[1], n == 3 ? args[2] : std::string(), std::cout, std::cerr);
     if ((n == 1 || (n == 2 && args[1] == "--sha512")) && args[0] == "hash-password")
-        return zor::HashPasswordCommand(std::cin, isatty(STDIN_FILENO) != 0, n == 2, std::cout, std::cerr);
+        return zor::HashPasswordCommand(std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr,
+                                        n == 2 ? zor::HashMethod::kSha512 : zor::HashMethod::kYescrypt);
     if ((n == 1 || n == 2) && args[0] == "init") return InitFolderCommand({args.begin() + 1, args.end()});
     if (n >= 1 && args[0] == "screenshot")
         return zor::ScreenshotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);

@@ -3,10 +3,13 @@
 // take as typed.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/access_password.h"
 
 namespace zor {
 
@@ -15,10 +18,18 @@ namespace zor {
 // 126 characters of CP437 that are not control characters.
 std::optional<std::string> PromptablePassword(std::string_view line, std::string& why);
 
-// Reads the password (without its line end, LF or CR LF) from `in`, or with
-// getpass when `fromTerminal`, and prints its hash (yescrypt, or SHA-512
-// crypt with `sha512`, the form the page in a browser checks). Returns the
-// exit status.
-int HashPasswordCommand(std::istream& in, bool fromTerminal, bool sha512, std::ostream& out, std::ostream& err);
+// Asks on the terminal, without echo, for a line: the line typed, or nothing
+// when the terminal cannot be read.
+using HiddenPrompt = std::function<std::optional<std::string>(const char* prompt)>;
+
+// Reads the password and prints its hash: yescrypt, or SHA-512 crypt, the
+// form the offline page checks. Without `ask`, one line from `in` (without
+// its line end, LF or CR LF); with it, the password is asked for twice, and
+// two that differ are refused. Returns the exit status.
+int HashPasswordCommand(std::istream& in, const HiddenPrompt& ask, std::ostream& out, std::ostream& err,
+                        HashMethod method = HashMethod::kYescrypt);
+// The same, asking with getpass when `fromTerminal`.
+int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, std::ostream& err,
+                        HashMethod method = HashMethod::kYescrypt);
 
 }  // namespace zor

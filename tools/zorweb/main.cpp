@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "options.h"
-#include "program_process.h"
+#include "pty_program.h"
 #include "server.h"
 
 int main(int argc, char** argv) {
