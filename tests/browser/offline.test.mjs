@@ -212,6 +212,7 @@ test('a save of the catalogue survives a reload; import and export', { timeout: 
 // Writes a file into the storage's working folder as a broken browser or
 // disk might leave it, through a module of the page's own program.
 async function damageStorage(page, name, bytes) {
+  await page.addScriptTag({ url: 'zorhelp.js' });
   await page.evaluate(async ({ file, data }) => {
     const module = await window.ZorHelpModule({ noInitialRun: true, print() {}, printErr() {} });
     const FS = module.FS;

@@ -53,9 +53,10 @@ add_dependencies(zorhelp zorshipped)
 set(ZOR_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/src/device/browser_page.js)
 target_link_options(zorhelp PRIVATE
   -fexceptions -O3
-  # One module the page starts anew for each run of the program, and runs
-  # main itself so that it knows when main has returned.
-  -sMODULARIZE=1 -sEXPORT_NAME=ZorHelpModule -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0
+  # One module the page starts anew for each run of the program, on a
+  # thread of its own (a worker), and runs main itself so that it knows when
+  # main has returned.
+  -sMODULARIZE=1 -sEXPORT_NAME=ZorHelpModule -sENVIRONMENT=web,worker -sDYNAMIC_EXECUTION=0
   -sALLOW_MEMORY_GROWTH=1
   # The key wait suspends the program and gives the page its event loop
   # back. The deepest screen (the procedure sheet's reference panels) needs
@@ -72,10 +73,11 @@ set_target_properties(zorhelp PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY $
 # The site: the page of web/ around the program, written by build-site.mjs.
 set(ZOR_SITE_PAGE_FILES
   ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/offline.html ${CMAKE_SOURCE_DIR}/web/page.js
-  ${CMAKE_SOURCE_DIR}/web/offline.js ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
+  ${CMAKE_SOURCE_DIR}/web/offline.js ${CMAKE_SOURCE_DIR}/web/offline-boot.js ${CMAKE_SOURCE_DIR}/web/offline-storage.js
+  ${CMAKE_SOURCE_DIR}/web/offline-worker.js ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
   ${CMAKE_SOURCE_DIR}/web/favicon.svg)
 set(ZOR_SITE_OUTPUTS index.html zorhelp-offline.html sw.js config.js manifest.webmanifest page.js offline.js
-  favicon.svg xterm.js xterm.css addon-canvas.js zorhelp.js zorhelp.wasm)
+  offline-boot.js offline-storage.js offline-worker.js favicon.svg xterm.js xterm.css addon-canvas.js zorhelp.js zorhelp.wasm)
 list(TRANSFORM ZOR_SITE_OUTPUTS PREPEND ${ZOR_SITE_DIR}/)
 add_custom_command(OUTPUT ${ZOR_SITE_OUTPUTS}
   COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tools/offline/build-site.mjs

@@ -32,7 +32,10 @@ const files = new Map([
   ['xterm.js', read(join(args.xterm, 'lib', 'xterm.js'))],
   ['addon-canvas.js', read(join(args.canvas, 'lib', 'addon-canvas.js'))],
   ['page.js', read(join(args.web, 'page.js'))],
+  ['offline-boot.js', read(join(args.web, 'offline-boot.js'))],
   ['offline.js', read(join(args.web, 'offline.js'))],
+  ['offline-storage.js', read(join(args.web, 'offline-storage.js'))],
+  ['offline-worker.js', read(join(args.web, 'offline-worker.js'))],
   ['favicon.svg', read(join(args.web, 'favicon.svg'))],
   ['manifest.webmanifest', read(join(args.web, 'manifest.webmanifest'))],
   ['zorhelp.js', read(join(args.program, 'zorhelp.js'))],
@@ -73,9 +76,15 @@ const cached = ['./', 'index.html', ...files.keys()];
 const worker = text(join(args.web, 'sw.js')).replace("'@CACHE@'", JSON.stringify(cacheName))
   .replace('@FILES@', JSON.stringify(cached));
 
-// Scripts inside a script element must not close it.
-const inlineScript = (body) => `<script>${body.toString('utf8').replace(/<\/(script)/gi, '<\\/$1')
-  .replace(/<!--/g, '<\\!--')}</script>`;
+// Scripts inside a script element must not close it. `attributes` mark the
+// scripts the program's thread is made of, and make those the page does not
+// run itself text.
+const inlineScript = (body, attributes = '') => `<script${attributes}>${body.toString('utf8')
+  .replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--')}</script>`;
+
+// The scripts the single-file page inlines by an id, for the program's
+// thread, which the page makes of them.
+const SCRIPT_IDS = { 'offline-storage.js': 'zor-storage' };
 
 function singleFile() {
   let page = index.replace(/<link rel="manifest"[^>]*>\n/, '');
@@ -83,11 +92,15 @@ function singleFile() {
     `<link rel="icon" type="image/svg+xml" href="data:image/svg+xml;base64,${files.get('favicon.svg').toString('base64')}">`);
   page = page.replace('<link rel="stylesheet" href="xterm.css">',
     () => `<style>${files.get('xterm.css').toString('utf8')}</style>`);
+  // The program, its module and its thread's own script before the start.
+  page = page.replace('<script src="offline-boot.js"></script>', (tag) => [
+    `<script>window.ZOR_WASM_BASE64 = "${files.get('zorhelp.wasm').toString('base64')}";</script>`,
+    inlineScript(files.get('zorhelp.js'), ' type="text/plain" id="zor-program"'),
+    inlineScript(files.get('offline-worker.js'), ' type="text/plain" id="zor-worker"'),
+    tag].join('\n'));
   page = page.replace(/<script src="([^"]+)"><\/script>/g, (tag, name) => {
     if (!files.has(name)) throw new Error(`the page names ${name}, which the site lacks`);
-    const wasm = name === 'zorhelp.js'
-      ? `<script>window.ZOR_WASM_BASE64 = "${files.get('zorhelp.wasm').toString('base64')}";</script>\n` : '';
-    return wasm + inlineScript(files.get(name));
+    return inlineScript(files.get(name), SCRIPT_IDS[name] ? ` id="${SCRIPT_IDS[name]}"` : '');
   });
   if (/(src|href)="(?!data:)[^"#]/.test(page)) throw new Error('the single file still names a file');
   return page;
