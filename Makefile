@@ -78,11 +78,14 @@ screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
 		--list docs/screens/screens.list docs/screens >/dev/null
 
-bench:
+# The offline page's benchmarks run the site make site builds, in Chromium
+# through the browser tests' playwright-core, both in $(BUILD).
+bench: site
 	@tools/ensure-packages /usr/include/benchmark/benchmark.h:libbenchmark-dev
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BENCH=ON -DZOR_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) --target zorbench
-	@$(BENCH_BUILD)/bench/zorbench
+	@ZOR_SITE_DIR=$(abspath $(BUILD))/site ZOR_BROWSER_MODULES=$(abspath $(BUILD))/tests/browser/node_modules \
+		$(BENCH_BUILD)/bench/zorbench
 
 SOAK_SEEDS   ?= 120
 SOAK_KEYS    ?= 10000

@@ -8,6 +8,7 @@
 //   zorbench --catalogue  run only the catalogue benchmarks, writing nothing
 //   zorbench --web [N...]  run only zorweb under load (N sessions at once, by
 //                       default those of the report) and print its section
+//   zorbench --offline  run only the offline page's benchmarks and print their section
 // Other options go to Google Benchmark.
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "catalogue_bench.h"
 #include "headless_frames.h"
+#include "offline_page.h"
 #include "report.h"
 #include "results.h"
 #include "sessions.h"
@@ -62,6 +64,12 @@ int main(int argc, char** argv) {
             std::fputs(WebLoadSection(results).c_str(), stdout);
             return 0;
         }
+        if (argc > 1 && std::strcmp(argv[1], "--offline") == 0) {
+            Results results;
+            RunOfflinePageBenchmarks(ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR, results);
+            std::fputs(OfflinePageSection(results).c_str(), stdout);
+            return 0;
+        }
         if (argc > 1 && std::strcmp(argv[1], "--trace") == 0) {
             g_trace = true;
             --argc;
@@ -77,6 +85,8 @@ int main(int argc, char** argv) {
         RunWholeProcessBenchmarks(ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR, results);
         std::fprintf(stderr, "zorbench: zorweb under load\n");
         RunWebLoadBenchmarks({std::begin(kWebLoadSessions), std::end(kWebLoadSessions)}, results);
+        std::fprintf(stderr, "zorbench: the offline page in Chromium\n");
+        RunOfflinePageBenchmarks(ZOR_BUILD_DATA_DIR, ZOR_BENCH_WORK_DIR, results);
         std::fprintf(stderr, "zorbench: catalogue scale\n");
         {
             Workspace work(ZOR_BENCH_WORK_DIR);

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "sessions.h"
 #include "web_load.h"
 
 #include <sys/utsname.h>
@@ -123,6 +124,54 @@ std::string WebLoadSection(const Results& r) {
             problems += "- " + std::to_string(w.sessions) + " sessions: " + e + "\n";
     }
     if (!problems.empty()) md += problems + "\n";
+    return md;
+}
+
+std::string OfflinePageSection(const Results& r) {
+    const OfflinePageFigures& f = r.offline;
+    std::string md = "## 8. The offline page\n\n";
+    if (!f.missing.empty()) return md + "The offline page was " + f.missing + ".\n\n";
+    md += "The program built for web browsers (`make site`), served by zorweb at /offline/ over loopback and run "
+          "in Debian's Chromium, headless (no GPU: the page's canvas is drawn in software), 1280x800. Bytes: "
+          "every file the page loads, gzipped at level 9 as a server sends them; the single-file page apart. "
+          "Times from navigation, on the page's own clock, to the first frame in its terminal and to the "
+          "password prompt there, median (slowest) of runs each in a new browser profile: the first visit, then "
+          "the page again from its service worker's cache; beside them the native program's opening to its "
+          "prompt in a pseudo-terminal (median of " + std::to_string(f.nativeRuns) + " runs), whose waits take " +
+          std::to_string(kOpeningWaits) + " ms. A key to its frame: from the terminal handing the key to the "
+          "page's script to the frame it causes parsed in the terminal, at the main menu (Down and Up), against "
+          "zorweb's page, whose program runs in the server. CPU: the page's renderer process, all its threads "
+          "(the program's among them) as Chromium counts them, at the main menu, against zorweb's page showing "
+          "the same menu. Targets: under 300 kB gzipped; the first frame under 200 ms; the prompt within 1.1 "
+          "times the native program's; idle CPU near zero (here: within 0.5% of a core of zorweb's page, which "
+          "holds nothing of the program).\n\n";
+    const double firstRatio = f.nativePromptMs > 0 ? f.firstPromptMs / f.nativePromptMs : 0;
+    const double againRatio = f.nativePromptMs > 0 ? f.againPromptMs / f.nativePromptMs : 0;
+    const std::string native = "native opening " + Fixed(f.nativePromptMs, 1) + " ms: ";
+    md += "| Figure | Offline page | Comparison | Target | Met |\n|---|---:|---|---|---|\n";
+    md += "| The page, gzipped (" + std::to_string(f.files.size()) + " files) | " + Thousands(f.totalGzipped) +
+          " bytes | the single-file page: " + Thousands(f.singleGzipped) + " bytes gzipped (" +
+          Thousands(f.singleBytes) + ") | under 300 kB | " + Verdict(f.totalGzipped < 300'000) + " |\n";
+    md += "| First frame, first visit | " + Fixed(f.firstFrameMs, 1) + " ms (" + Fixed(f.firstFrameMaxMs, 1) +
+          ") | | under 200 ms | " + Verdict(f.firstFrameMs < 200) + " |\n";
+    md += "| First frame, again | " + Fixed(f.againFrameMs, 1) + " ms (" + Fixed(f.againFrameMaxMs, 1) +
+          ") | | under 200 ms | " + Verdict(f.againFrameMs < 200) + " |\n";
+    md += "| Password prompt, first visit | " + Fixed(f.firstPromptMs, 1) + " ms (" + Fixed(f.firstPromptMaxMs, 1) +
+          ") | " + native + Fixed(firstRatio, 3) + " x | within 1.1 x | " + Verdict(firstRatio <= 1.1) + " |\n";
+    md += "| Password prompt, again | " + Fixed(f.againPromptMs, 1) + " ms (" + Fixed(f.againPromptMaxMs, 1) +
+          ") | " + native + Fixed(againRatio, 3) + " x | within 1.1 x | " + Verdict(againRatio <= 1.1) + " |\n";
+    md += "| A key to its frame, median / 99th percentile (" + std::to_string(f.keys) + " keys) | " +
+          Fixed(f.keyMedianMs, 2) + " / " + Fixed(f.keyP99Ms, 2) + " ms | zorweb's page: " +
+          Fixed(f.zorwebKeyMedianMs, 2) + " / " + Fixed(f.zorwebKeyP99Ms, 2) + " ms | (none) | |\n";
+    md += "| Idle at the main menu, " + std::to_string(f.cpuSeconds) + " s | " + Fixed(f.idleShare * 100, 2) +
+          "% of a core | zorweb's page: " + Fixed(f.zorwebIdleShare * 100, 2) + "% | near zero | " +
+          Verdict(f.idleShare - f.zorwebIdleShare <= 0.005) + " |\n";
+    md += "| The SAS panel, v3 and v5 blinking, " + std::to_string(f.cpuSeconds) + " s | " +
+          Fixed(f.blinkShare * 100, 2) + "% of a core | | (none) | |\n\n";
+    md += "| File | Bytes | Gzipped |\n|---|---:|---:|\n";
+    for (const OfflinePageFigures::File& file : f.files)
+        md += "| " + file.name + " | " + Thousands(file.bytes) + " | " + Thousands(file.gzipped) + " |\n";
+    md += "\n";
     return md;
 }
 
@@ -262,6 +311,7 @@ void WriteReport(const Results& r, const std::string& path) {
               " times the memory of ncursesw alone.\n\n";
 
     md += WebLoadSection(r);
+    md += OfflinePageSection(r);
 
     if (!r.notes.empty()) {
         md += "## Notes\n\n";

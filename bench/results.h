@@ -62,6 +62,33 @@ struct WebLoadRow {
     }
 };
 
+// The offline page in Chromium (bench/offline_page.mjs).
+struct OfflinePageFigures {
+    std::string missing;  // why it was not measured; empty when it was
+    struct File {
+        std::string name;
+        long bytes = 0, gzipped = 0;
+    };
+    std::vector<File> files;
+    long totalGzipped = 0;
+    long singleBytes = 0, singleGzipped = 0;
+    // Navigation to the first frame and to the password prompt: a first
+    // visit, and a visit again (the service worker's cache), median and
+    // slowest of the runs.
+    double firstFrameMs = 0, firstFrameMaxMs = 0, firstPromptMs = 0, firstPromptMaxMs = 0;
+    double againFrameMs = 0, againFrameMaxMs = 0, againPromptMs = 0, againPromptMaxMs = 0;
+    // The native program's opening to its prompt in a pseudo-terminal,
+    // median of as many runs.
+    double nativePromptMs = 0;
+    int nativeRuns = 0;
+    // A key to its frame in the page: the offline page, zorweb's page.
+    int keys = 0;
+    double keyMedianMs = 0, keyP99Ms = 0, zorwebKeyMedianMs = 0, zorwebKeyP99Ms = 0;
+    // The page's renderer process at the main menu, shares of one core.
+    int cpuSeconds = 0;
+    double idleShare = 0, zorwebIdleShare = 0, blinkShare = 0;
+};
+
 struct Results {
     std::vector<CatalogueRow> catalogue;
     std::vector<TerminalRow> terminal;
@@ -81,6 +108,7 @@ struct Results {
     std::vector<WebLoadRow> webLoad;
     std::string webLoadScript;  // what each load session does
     std::string webLoadMachineLoad;  // the load averages as the load runs began
+    OfflinePageFigures offline;
     std::vector<std::string> notes;
 };
 

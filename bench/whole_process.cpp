@@ -417,6 +417,14 @@ long NcursesFloorKb(const std::string& workParent) {
 
 }  // namespace
 
+double NativeOpeningMs(const std::string& dataDir, const std::string& workParent, int runs) {
+    const Session opening{"opening", {TourSession().steps.front()}};
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) times.push_back(WallMs(RunInTerminal(opening, dataDir, workParent), 0));
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
 void RunWholeProcessBenchmarks(const std::string& dataDir, const std::string& workParent, Results& results) {
     const Session tour = TourSession();
     const Session idle = IdleSession();

@@ -9,7 +9,23 @@
 //                  {saving: bool}, {exit: code}, {failed: text}
 'use strict';
 
-if (typeof self.ZorHelpModule === 'undefined') importScripts('zorhelp.js', 'offline-storage.js');
+// The program compiled from the .wasm beside the page, or from its bytes.
+function compile(source) {
+  if (source.wasmBytes) return WebAssembly.compile(source.wasmBytes);
+  var response = fetch(source.wasmUrl, { credentials: 'same-origin' });
+  return (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response) : Promise.reject())
+    .catch(function () {
+      return fetch(source.wasmUrl).then(function (r) { return r.arrayBuffer(); }).then(WebAssembly.compile);
+    });
+}
+
+// Beside the page, the program's files are known: its compiling begins
+// before its script is read. The single-file page sends its bytes.
+var early = null;
+if (typeof self.ZorHelpModule === 'undefined') {
+  early = { url: 'zorhelp.wasm', compiled: compile({ wasmUrl: 'zorhelp.wasm' }) };
+  importScripts('zorhelp.js', 'offline-storage.js');
+}
 
 var queue = [];
 var waiter = null;
@@ -49,18 +65,10 @@ var page = {
 
 function line(text) { postMessage({ print: text }); }
 
-// The program compiled from the .wasm beside the page, or from its bytes.
-function compile(message) {
-  if (message.wasmBytes) return WebAssembly.compile(message.wasmBytes);
-  var response = fetch(message.wasmUrl, { credentials: 'same-origin' });
-  return (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response) : Promise.reject())
-    .catch(function () {
-      return fetch(message.wasmUrl).then(function (r) { return r.arrayBuffer(); }).then(WebAssembly.compile);
-    });
-}
-
 function start(message) {
-  compile(message).then(function (wasm) { run(wasm, message.passwordHash); })
+  var compiled = early && message.wasmUrl === early.url ? early.compiled : compile(message);
+  early = null;
+  compiled.then(function (wasm) { run(wasm, message.passwordHash); })
     .catch(function (e) { postMessage({ failed: String(e) }); });
 }
 
