@@ -18,6 +18,10 @@ set(CPACK_PACKAGE_NAME zorhelp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZOR_DEB_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The packaged zortool knows where its shipped data is, whatever the build
+# folder's own install prefix.
+target_compile_definitions(zortoollib PRIVATE
+  ZOR_PACKAGED_DATA_DIR="${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zorhelp")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -50,7 +54,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZOR_DEB_MAINTAINER})
 # The libraries' packages come from dpkg-shlibdeps; postinst makes the
 # system user with adduser.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+# (--comment, which postinst gives adduser, came with adduser 3.130.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser (>= 3.130)")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

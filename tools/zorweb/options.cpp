@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "  --sessions-per-minute N    new sessions per client address per minute (default 6)\n"
     "  --origin URL               an origin accepted besides the page's own (behind a proxy)\n"
     "  --trust-proxy              take the client address from X-Forwarded-For\n"
-    "  --help                     show this help\n";
+    "  --help                     show this help\n"
+    "  --version                  show the version\n";
 
 bool ParseNumber(std::string_view text, long low, long high, long& value) {
     long parsed = 0;
@@ -62,6 +63,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
         const std::string_view arg = argv[i];
         if (arg == "--help") {
             out << kUsage;
+            return {std::nullopt, 0};
+        }
+        if (arg == "--version") {
+            out << "zorweb (ZOR HELP) " ZOR_VERSION "\n";
             return {std::nullopt, 0};
         }
         if (arg == "--trust-proxy") {
