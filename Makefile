@@ -44,7 +44,8 @@ bench: NEEDS += /usr/include/benchmark/benchmark.h:libbenchmark-dev
 install: CONFIGURE += -DCMAKE_INSTALL_PREFIX="$(INSTALL_PREFIX)"
 test test-release soak: CONFIGURE += -DZOR_TESTS=ON
 
-.PHONY: all deps configure build run serve test test-release test-sanitized install deb screenshots bench soak fuzz clean
+.PHONY: all deps configure build run serve test test-release test-sanitized install deb screenshots bench soak fuzz \
+	clean
 
 all: build
 

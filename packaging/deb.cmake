@@ -84,9 +84,23 @@ if(ZOR_TESTS)
   add_test(NAME package_contents
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/contents_test.sh ${CMAKE_BINARY_DIR} ${ZOR_PACKAGE_TEST_DIR}
       ${PROJECT_VERSION} ${ZOR_PACKAGE_WITH_WEB})
-  add_test(NAME package_install
-    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${ZOR_PACKAGE_TEST_DIR} ${CMAKE_SOURCE_DIR}
-      ${CMAKE_BINARY_DIR} ${ZOR_PACKAGE_WITH_WEB})
-  set_tests_properties(package_contents package_install PROPERTIES
+  # Installed over this machine, and into a minimal Debian of its release
+  # (debootstrap; its downloads kept in the build folder for the next run).
+  foreach(kind host debian)
+    set(name package_install)
+    if(kind STREQUAL "debian")
+      set(name package_install_debian)
+    endif()
+    add_test(NAME ${name}
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${kind} ${ZOR_PACKAGE_TEST_DIR}
+        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${ZOR_PACKAGE_WITH_WEB} ${CMAKE_BINARY_DIR}/package-test-cache)
+  endforeach()
+  set_tests_properties(package_contents package_install package_install_debian PROPERTIES
     LABELS package FIXTURES_REQUIRED zor_package SKIP_RETURN_CODE 77)
+  set_tests_properties(package_install_debian PROPERTIES TIMEOUT 900)
+  # make install PREFIX=~/.local by a user who is not root, from their own
+  # copy of the source tree.
+  add_test(NAME package_user_install
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/user_install_test.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(package_user_install PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()

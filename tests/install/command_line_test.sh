@@ -23,10 +23,12 @@ expect() {
     got=0
     # shellcheck disable=SC2086
     "$build/$program" $arguments </dev/null >"$scratch/out" 2>"$scratch/err" || got=$?
-    [ "$got" -eq "$status" ] || fail "$program $arguments exited $got, not $status: $(cat "$scratch/out" "$scratch/err")"
+    [ "$got" -eq "$status" ] ||
+        fail "$program $arguments exited $got, not $status: $(cat "$scratch/out" "$scratch/err")"
     other=err
     [ "$stream" = err ] && other=out
-    grep -q -e "$text" "$scratch/$stream" || fail "$program $arguments: no \"$text\" on standard $stream: $(cat "$scratch/$stream")"
+    grep -q -e "$text" "$scratch/$stream" ||
+        fail "$program $arguments: no \"$text\" on standard $stream: $(cat "$scratch/$stream")"
     [ ! -s "$scratch/$other" ] || fail "$program $arguments wrote on standard $other: $(cat "$scratch/$other")"
 }
 
