@@ -148,8 +148,10 @@ TEST_F(Program, BannerLettersReadBackOnAnAsciiOnlyTerminal) {
         int gap = 0;
         for (int c = 0; c < 80;) {
             int end = c;
-            while (end < 80 && std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r[end] == '#'; }))
-                ++end;
+            const auto inked = [&](int column) {
+                return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r[column] == '#'; });
+            };
+            while (end < 80 && inked(end)) ++end;
             if (end == c) {
                 ++gap;
                 ++c;
@@ -158,7 +160,8 @@ TEST_F(Program, BannerLettersReadBackOnAnAsciiOnlyTerminal) {
             if (!text.empty() && gap > 2) text += ' ';
             gap = 0;
             std::vector<std::string> glyph;
-            for (const std::string& r : rows) glyph.push_back(r.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c)));
+            for (const std::string& r : rows)
+                glyph.push_back(r.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c)));
             const auto found = letters.find(glyph);
             text += found == letters.end() ? '?' : found->second;
             c = end;
