@@ -1,5 +1,6 @@
 #include "device/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zor {
@@ -128,6 +129,22 @@ std::string Utf8ToCp437(std::string_view text) {
         out.push_back(code ? static_cast<char>(*code) : '?');
     }
     return out;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::optional<Utf8WithoutCp437> FirstWithoutCp437(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const std::optional<char32_t> cp = DecodeUtf8(text, i);
+        if (!cp || !UnicodeToCp437(*cp)) return Utf8WithoutCp437{start, i - start, cp};
+    }
+    return std::nullopt;
 }
 
 }  // namespace zor

@@ -2,6 +2,7 @@
 // reads, and its mapping to Unicode and UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,5 +25,18 @@ std::string Cp437ToUtf8(std::string_view text, bool keepControls = false);
 // UTF-8 text as CP437; characters CP437 lacks, and malformed bytes, become '?'.
 // Control characters stay as they are.
 std::string Utf8ToCp437(std::string_view text);
+
+// True when the texts are the same but for the case of the ASCII letters.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The first place where Utf8ToCp437 would write '?' for what the text holds:
+// its byte offset and length, and the character CP437 lacks, or nothing for
+// a byte that is not UTF-8 (its length then 1).
+struct Utf8WithoutCp437 {
+    std::size_t offset;
+    std::size_t length;
+    std::optional<char32_t> character;
+};
+std::optional<Utf8WithoutCp437> FirstWithoutCp437(std::string_view text);
 
 }  // namespace zor

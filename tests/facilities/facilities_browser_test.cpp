@@ -241,6 +241,8 @@ TEST_F(Facilities, CodeSearchMatchesCodesBeginningWithTheInputInItsCase) {
     };
     const Case cases[] = {
         {"*1", {0, 1}}, {"1", {3}}, {"#", {2}}, {"A", {4}}, {"a", {5}}, {"*100", {}}, {"Captura", {}},
+        // ESC clears what was typed and the prompt stays; BACKSPACE takes one back.
+        {"A{Esc}*1", {0, 1}}, {"*2{Backspace}1", {0, 1}},
     };
     WriteFacilities(file);
     ForEachCase(cases, &Case::input, [&](const Case& c) {

@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "options.h"
-#include "working_folder.h"
-#include "program_process.h"
+#include "pty_program.h"
 #include "server.h"
+#include "working_folder.h"
 
 int main(int argc, char** argv) {
     using namespace zor::web;
