@@ -64,10 +64,9 @@ void Read(const std::string& line, OfflinePageFigures& f) {
 void RunOfflinePageBenchmarks(const std::string& dataDir, const std::string& workParent, Results& results) {
     OfflinePageFigures& f = results.offline;
     const char* site = std::getenv("ZOR_SITE_DIR");
-    const char* modules = std::getenv("ZOR_BROWSER_MODULES");
-    if (site == nullptr || modules == nullptr) {
-        f.missing = "not measured: ZOR_SITE_DIR and ZOR_BROWSER_MODULES name the site and playwright-core "
-                    "(make bench gives them)";
+    const std::string modules = ZOR_BROWSER_MODULES_DIR;
+    if (site == nullptr) {
+        f.missing = "not measured: ZOR_SITE_DIR names no site (make bench gives the one make site builds)";
         return;
     }
     const std::string command = "env ZOR_SITE_DIR=" + Quoted(site) + " ZOR_BROWSER_MODULES=" + Quoted(modules) +

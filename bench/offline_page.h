@@ -9,8 +9,8 @@
 
 namespace zor::bench {
 
-// Needs ZOR_SITE_DIR (the site) and ZOR_BROWSER_MODULES (playwright-core),
-// which make bench gives; without them, says what is missing in the results.
+// Needs ZOR_SITE_DIR, the site, which make bench gives; without it, says so
+// in the results.
 void RunOfflinePageBenchmarks(const std::string& dataDir, const std::string& workParent, Results& results);
 
 }  // namespace zor::bench

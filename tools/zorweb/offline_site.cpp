@@ -50,9 +50,15 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder) {
     return site;
 }
 
-std::filesystem::path FindOfflineSite(const std::filesystem::path& executable) {
-    const std::filesystem::path dir = executable.parent_path();
-    for (const std::filesystem::path& candidate : {dir.parent_path() / "share" / "zorhelp" / "offline", dir / "site"}) {
+std::filesystem::path FindOfflineSite(const std::optional<std::filesystem::path>& executable,
+                                      const std::vector<std::filesystem::path>& installed) {
+    std::vector<std::filesystem::path> candidates;
+    if (executable) {
+        const std::filesystem::path dir = executable->parent_path();
+        candidates = {dir.parent_path() / "share" / "zorhelp" / "offline", dir / "site"};
+    }
+    for (const std::filesystem::path& place : installed) candidates.push_back(place / "offline");
+    for (const std::filesystem::path& candidate : candidates) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate / "index.html", ec)) return candidate.lexically_normal();
     }

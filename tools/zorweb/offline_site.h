@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zor::web {
 
@@ -28,9 +30,13 @@ struct OfflineSite {
 // folder is missing or has no index.html.
 OfflineSite LoadOfflineSite(const std::filesystem::path& folder);
 
-// Where the site is beside zorweb: share/zorhelp/offline of the
-// installation, or site/ in a build folder; nothing when neither has one.
-std::filesystem::path FindOfflineSite(const std::filesystem::path& executable);
+// Where the site is for zorweb at `executable` (nothing: its place is not
+// known): beside it, share/zorhelp/offline of the installation or site/ in a
+// build folder; else the offline/ folder of the first of the places the
+// build installs the shipped data in (`installed`) that has one; empty when
+// none has.
+std::filesystem::path FindOfflineSite(const std::optional<std::filesystem::path>& executable,
+                                      const std::vector<std::filesystem::path>& installed);
 
 // The Content-Security-Policy of the offline page: its own files only, and
 // the compilation of its WebAssembly program.

@@ -39,7 +39,8 @@ std::string Usage() {
            "  --trust-proxy              take the client address from X-Forwarded-For\n"
            "  --offline DIR              the offline page's site, served at /offline/ (default: the one\n"
            "                             installed beside zorweb, share/zorhelp/offline)\n"
-           "  --help                     show this help\n";
+           "  --help                     show this help\n"
+           "  --version                  show the version\n";
 }
 
 // The options that set a limit: the range each takes and what it fills.
@@ -110,6 +111,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
         const std::string_view arg = argv[i];
         if (arg == "--help") {
             out << Usage();
+            return {std::nullopt, 0};
+        }
+        if (arg == "--version") {
+            out << "zorweb (ZOR HELP) " ZOR_VERSION "\n";
             return {std::nullopt, 0};
         }
         if (arg == "--trust-proxy") {
