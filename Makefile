@@ -65,10 +65,13 @@ build: configure
 # The program for web browsers, with Debian's emscripten, in a build folder
 # of its own; the catalogue compiled by the native zortool. Debian's
 # emscripten finds its JavaScript modules only on this NODE_PATH.
+# PAGE_PASSWORD_HASH sets the page's config.js (empty: the factory password).
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+PAGE_PASSWORD_HASH ?=
 site: build
 	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(SITE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BROWSER=ON \
-		-DZOR_HOST_ZORTOOL=$(abspath $(BUILD))/zortool -DZOR_SITE_DIR=$(abspath $(BUILD))/site >/dev/null
+		-DZOR_HOST_ZORTOOL=$(abspath $(BUILD))/zortool -DZOR_SITE_DIR=$(abspath $(BUILD))/site \
+		-DZOR_PAGE_PASSWORD_HASH='$(value PAGE_PASSWORD_HASH)' >/dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(SITE_BUILD)
 
 run: build
