@@ -71,6 +71,16 @@ export async function launchChromium() {
   return chromium.launch({ executablePath, headless: true, args: LAUNCH_ARGS, timeout: LIMITS.launch });
 }
 
+// Chromium started, or why it cannot start: the words the suite's skip is
+// recognised by (ctest's SKIP_REGULAR_EXPRESSION).
+export async function launchOrWhy() {
+  try {
+    return { browser: await launchChromium(), unavailable: null };
+  } catch (e) {
+    return { browser: null, unavailable: `chromium cannot start: ${e.message.split('\n')[0]}` };
+  }
+}
+
 function withTimeout(promise, ms, what) {
   let timer;
   return Promise.race([
@@ -460,3 +470,61 @@ export async function rotate(page, device, name) {
   }
 }
 
+
+// A technician's session on a page, from the title screen to the end and a
+// new start, on either kind of device: the key bar (shown on a touch device,
+// behind its toggle elsewhere), the log-in through it and the keyboard, a
+// tap on the main menu's O&M item, a procedure sheet and its reference
+// panels by F1 on the key bar, back to the main menu and "Fim" confirmed,
+// then "start again". Every screen on the way is the program's picture;
+// `running` is the status line while the program runs; `atPanels()` runs on
+// the reference panels.
+export async function sessionTour(page, device, { running, atPanels }) {
+  const act = actions(page, device);
+  const status = () => page.locator('#status').innerText();
+  assert.equal(await page.title(), 'ZOR HELP');
+  await expectPicture(page, device, 'title');
+  assert.match(await status(), running);
+
+  const keysShown = () => page.locator('#keys').isVisible();
+  if (!device.touch) {
+    assert.equal(await keysShown(), false, 'the key bar starts hidden on a desktop');
+    await page.click('#keybar-toggle');
+  }
+  assert.equal(await keysShown(), true, 'the key bar is shown');
+  await expectFit(page, `${device.name} upright`);
+
+  await act.type('5908');
+  await act.key('Enter');
+  const mainMenu = await expectPicture(page, device, 'main-menu');
+
+  // A tap on a menu item chooses it: the program asks the terminal for
+  // mouse reports, which xterm.js then sends in SGR form.
+  assert.notEqual(await page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode), 'none',
+    'the program asks for mouse reports');
+  const [x, y] = cellOf(mainMenu, 'Operacao e Manutencao');
+  await act.cell(x + 2, y);
+  await expectPicture(page, device, 'om-menu');
+
+  await act.type('c4060');
+  await act.key('Enter');
+  await expectPicture(page, device, 'procedure-sheet');
+
+  await act.key('F1');
+  for (let i = 0; i < 5; ++i) await act.key('Enter');
+  await expectPicture(page, device, 'procedure-panels');
+  await atPanels();
+
+  // Back through the sheet and the O&M menu, then "Fim" confirmed.
+  await act.key('Enter');
+  await act.key('Enter');
+  await act.key('Escape');
+  await expectPicture(page, device, 'main-menu');
+  await act.type('fs');
+  await waitFor(() => page.locator('#restart').isVisible(), 'the "start again" button');
+  assert.match(await status(), /Encerrado \(codigo 0\)/);
+  // "Start again": a new run from the title screen.
+  await (device.touch ? page.tap('#restart') : page.click('#restart'));
+  await waitForPicture(page, picture('title'));
+  await waitFor(async () => running.test(await status()), 'the status of the new run');
+}

@@ -13,8 +13,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  DEVICES, LIMITS, actions, cellOf, expectFit, expectPicture, launchChromium, paths, picture, readScreen,
-  screenList, startServer, waitFor, waitForPicture, waitForWholePicture,
+  DEVICES, LIMITS, actions, expectFit, expectPicture, launchOrWhy, paths, picture, readScreen, screenList,
+  sessionTour, startServer, waitFor, waitForPicture, waitForWholePicture,
 } from './harness.mjs';
 
 const RECORD = 264;
@@ -38,12 +38,8 @@ async function serveSite(config = null) {
 let base = null;
 
 before(async () => {
-  try {
-    browser = await launchChromium();
-  } catch (e) {
-    unavailable = `chromium cannot start: ${e.message.split('\n')[0]}`;
-    return;
-  }
+  ({ browser, unavailable } = await launchOrWhy());
+  if (unavailable) return;
   scratch = mkdtempSync(join(tmpdir(), 'zor-offline-'));
   mkdirSync(paths.output, { recursive: true });
   base = await serveSite();
@@ -328,35 +324,12 @@ test('the single-file page works from file://', { timeout: 120_000 }, async (t) 
 test(`the phone (${PHONE.context.viewport.width}x${PHONE.context.viewport.height}, touch) with its key bar`,
   { timeout: 120_000 }, async (t) => {
     if (unavailable) return t.skip(unavailable);
-    await withPage(PHONE, base, async (page) => {
-      const act = actions(page, PHONE);
-      await expectPicture(page, PHONE, 'title');
-      assert.equal(await page.locator('#keys').isVisible(), true, 'the key bar is shown');
-      await expectFit(page, 'phone upright');
-      await act.type('5908');
-      await act.key('Enter');
-      const mainMenu = await expectPicture(page, PHONE, 'main-menu');
-      const [x, y] = cellOf(mainMenu, 'Operacao e Manutencao');
-      await act.cell(x + 2, y);
-      await expectPicture(page, PHONE, 'om-menu');
-      await act.type('c4060');
-      await act.key('Enter');
-      await expectPicture(page, PHONE, 'procedure-sheet');
-      await act.key('F1');
-      for (let i = 0; i < 5; ++i) await act.key('Enter');
-      await expectPicture(page, PHONE, 'procedure-panels');
+    await withPage(PHONE, base, (page) => sessionTour(page, PHONE, {
+      running: /Sem servidor/,
       // The data panel open keeps the screen whole.
-      await page.tap('#data-toggle');
-      await expectFit(page, 'phone with the data panel');
-      await act.key('Enter');
-      await act.key('Enter');
-      await act.key('Escape');
-      await expectPicture(page, PHONE, 'main-menu');
-      await act.type('fs');
-      await waitFor(() => page.locator('#restart').isVisible(), 'the "start again" button');
-      assert.match(await status(page), /Encerrado \(codigo 0\)/);
-      await page.tap('#restart');
-      await waitForPicture(page, picture('title'));
-      assert.match(await status(page), /Sem servidor/);
-    });
+      atPanels: async () => {
+        await page.tap('#data-toggle');
+        await expectFit(page, 'phone with the data panel');
+      },
+    }));
   });

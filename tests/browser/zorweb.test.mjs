@@ -9,8 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  DEVICES, LIMITS, actions, cellOf, expectFit, expectPicture, launchChromium, paths, picture, rotate, screenList,
-  startServer, waitFor, waitForPicture,
+  DEVICES, LIMITS, launchOrWhy, paths, picture, rotate, screenList, sessionTour, startServer, waitFor,
 } from './harness.mjs';
 
 describe("the program's pictures", () => {
@@ -87,12 +86,8 @@ let unavailable = null;
 let server = null;
 
 before(async () => {
-  try {
-    browser = await launchChromium();
-  } catch (e) {
-    unavailable = `chromium cannot start: ${e.message.split('\n')[0]}`;
-    return;
-  }
+  ({ browser, unavailable } = await launchOrWhy());
+  if (unavailable) return;
   server = await startServer();
   mkdirSync(paths.output, { recursive: true });
 });
@@ -105,8 +100,6 @@ after(async () => {
   }
 });
 
-const statusText = (page) => page.locator('#status').innerText();
-
 for (const device of DEVICES) {
   test(`a session on a ${device.name} (${device.context.viewport.width}x${device.context.viewport.height})`,
     { timeout: 120_000 }, async (t) => {
@@ -117,55 +110,12 @@ for (const device of DEVICES) {
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
       try {
-        const act = actions(page, device);
         await page.goto(server.url);
-        assert.equal(await page.title(), 'ZOR HELP');
         await waitFor(() => page.evaluate(() => window.zorTerminal !== undefined), 'window.zorTerminal');
-        await expectPicture(page, device, 'title');
-        assert.match(await statusText(page), /Conectado/);
-
-        // The key bar: shown on a touch device, behind the toggle elsewhere.
-        const keysShown = () => page.locator('#keys').isVisible();
-        if (!device.touch) {
-          assert.equal(await keysShown(), false, 'the key bar starts hidden on a desktop');
-          await page.click('#keybar-toggle');
-        }
-        assert.equal(await keysShown(), true, 'the key bar is shown');
-        await expectFit(page, `${device.name} upright`);
-
-        await act.type('5908');
-        await act.key('Enter');
-        const mainMenu = await expectPicture(page, device, 'main-menu');
-
-        // A tap on a menu item chooses it: the program asks the terminal for
-        // mouse reports, which xterm.js then sends in SGR form.
-        assert.notEqual(await page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode), 'none',
-          'the program asks for mouse reports');
-        const [x, y] = cellOf(mainMenu, 'Operacao e Manutencao');
-        await act.cell(x + 2, y);
-        await expectPicture(page, device, 'om-menu');
-
-        await act.type('c4060');
-        await act.key('Enter');
-        await expectPicture(page, device, 'procedure-sheet');
-
-        await act.key('F1');
-        for (let i = 0; i < 5; ++i) await act.key('Enter');
-        await expectPicture(page, device, 'procedure-panels');
-        await rotate(page, device, 'procedure-panels');
-
-        // Back through the sheet and the O&M menu, then "Fim" confirmed.
-        await act.key('Enter');
-        await act.key('Enter');
-        await act.key('Escape');
-        await expectPicture(page, device, 'main-menu');
-        await act.type('fs');
-        await waitFor(() => page.locator('#restart').isVisible(), 'the "start again" button');
-        assert.match(await statusText(page), /Encerrado \(codigo 0\)/);
-        // "Start again": a new session from the title screen.
-        await (device.touch ? page.tap('#restart') : page.click('#restart'));
-        await waitForPicture(page, picture('title'));
-        await waitFor(async () => /Conectado/.test(await statusText(page)), 'the status of the new session');
+        await sessionTour(page, device, {
+          running: /Conectado/,
+          atPanels: () => rotate(page, device, 'procedure-panels'),
+        });
         assert.deepEqual(errors, [], 'no script error on the page');
       } finally {
         await context.close();

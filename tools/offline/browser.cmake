@@ -25,20 +25,9 @@ endforeach()
 
 # The shipped data as the program finds it in its folder: the text files as
 # they are, the catalogue compiled from its source.
+include(${CMAKE_SOURCE_DIR}/data/folder.cmake)
 set(ZOR_SHIPPED_DIR ${CMAKE_BINARY_DIR}/shipped)
-file(GLOB ZOR_TEXT_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.dat)
-set(ZOR_SHIPPED_FILES ${ZOR_SHIPPED_DIR}/ZOR.dat)
-foreach(src ${ZOR_TEXT_DATA})
-  get_filename_component(name ${src} NAME)
-  add_custom_command(OUTPUT ${ZOR_SHIPPED_DIR}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${ZOR_SHIPPED_DIR}/${name}
-    DEPENDS ${src} VERBATIM)
-  list(APPEND ZOR_SHIPPED_FILES ${ZOR_SHIPPED_DIR}/${name})
-endforeach()
-add_custom_command(OUTPUT ${ZOR_SHIPPED_DIR}/ZOR.dat
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOR_SHIPPED_DIR}
-  COMMAND ${ZOR_HOST_ZORTOOL} build ${CMAKE_SOURCE_DIR}/data/procedures.txt ${ZOR_SHIPPED_DIR}/ZOR.dat
-  DEPENDS ${ZOR_HOST_ZORTOOL} ${CMAKE_SOURCE_DIR}/data/procedures.txt VERBATIM)
+zor_data_folder(${ZOR_SHIPPED_DIR} ${ZOR_HOST_ZORTOOL} ZOR_SHIPPED_FILES)
 add_custom_target(zorshipped DEPENDS ${ZOR_SHIPPED_FILES})
 
 # The program: its life cycle in the page, the shims of the C library, and
