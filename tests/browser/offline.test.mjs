@@ -13,8 +13,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  DEVICES, LIMITS, actions, expectFit, expectPicture, launchOrWhy, paths, picture, readScreen, screenList,
-  sessionTour, startServer, waitFor, waitForPicture, waitForWholePicture,
+  DEVICES, LIMITS, actions, expectFit, expectPicture, launchOrWhy, paths, picture, readScreen, rotate,
+  screenList, sessionTour, startServer, waitFor, waitForPicture, waitForWholePicture,
 } from './harness.mjs';
 
 const RECORD = 264;
@@ -326,8 +326,9 @@ test(`the phone (${PHONE.context.viewport.width}x${PHONE.context.viewport.height
     if (unavailable) return t.skip(unavailable);
     await withPage(PHONE, base, (page) => sessionTour(page, PHONE, {
       running: /Sem servidor/,
-      // The data panel open keeps the screen whole.
+      // Turned and back, and with the data panel open, the screen stays whole.
       atPanels: async () => {
+        await rotate(page, PHONE, 'procedure-panels');
         await page.tap('#data-toggle');
         await expectFit(page, 'phone with the data panel');
       },

@@ -237,6 +237,7 @@ TEST(BrowserDevice, TurnsBlinkingCellsWhileItWaits) {
     const std::vector<std::pair<Millis, std::string>> expected = {
         {230, " "}, {460, "\u2588"}, {690, " "}, {920, "\u2588"}};
     EXPECT_EQ(phases, expected);
+    page.onWrite = nullptr;  // the phases end with this scope, the device after it
     EXPECT_EQ(page.screen.At(11, 6).fg, AnsiFromDos(12));
     // A screen without blinking cells stops the turns.
     page.Send("j", 5000);
