@@ -50,7 +50,9 @@
     }
     var start = wasmSource();
     start.start = true;
-    start.passwordHash = (window.ZOR_CONFIG || {}).passwordHash || '';
+    // The single-file page has its settings inlined; beside the page the
+    // thread reads config.js itself.
+    if (window.ZOR_CONFIG) start.passwordHash = window.ZOR_CONFIG.passwordHash || '';
     worker.postMessage(start, start.wasmBytes ? [start.wasmBytes.buffer] : []);
     return worker;
   }

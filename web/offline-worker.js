@@ -4,7 +4,7 @@
 // messages with the page: the frames go to the page's terminal, the keys and
 // clicks come back.
 //
-//   from the page  {start, wasmUrl or wasmBytes, passwordHash}, {input: bytes}
+//   from the page  {start, wasmUrl or wasmBytes[, passwordHash]}, {input: bytes}
 //   to the page    {write: bytes}, {print: text}, {storage: bool},
 //                  {saving: bool}, {exit: code}, {failed: text}
 'use strict';
@@ -20,11 +20,12 @@ function compile(source) {
 }
 
 // Beside the page, the program's files are known: its compiling begins
-// before its script is read. The single-file page sends its bytes.
+// before its scripts and the page's settings (config.js) are read. The
+// single-file page sends its bytes and its settings.
 var early = null;
 if (typeof self.ZorHelpModule === 'undefined') {
   early = { url: 'zorhelp.wasm', compiled: compile({ wasmUrl: 'zorhelp.wasm' }) };
-  importScripts('zorhelp.js', 'offline-storage.js');
+  importScripts('zorhelp.js', 'offline-storage.js', 'config.js');
 }
 
 var queue = [];
@@ -68,7 +69,9 @@ function line(text) { postMessage({ print: text }); }
 function start(message) {
   var compiled = early && message.wasmUrl === early.url ? early.compiled : compile(message);
   early = null;
-  compiled.then(function (wasm) { run(wasm, message.passwordHash); })
+  var passwordHash = message.passwordHash !== undefined ? message.passwordHash
+    : (self.ZOR_CONFIG || {}).passwordHash || '';
+  compiled.then(function (wasm) { run(wasm, passwordHash); })
     .catch(function (e) { postMessage({ failed: String(e) }); });
 }
 

@@ -11,7 +11,7 @@ var FILES = @FILES@;
 var PREFIX = 'zorhelp-offline-';
 
 self.addEventListener('install', function (event) {
-  event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.addAll(FILES); })
+  event.waitUntil(cache().then(function (opened) { return opened.addAll(FILES); })
     .then(function () { return self.skipWaiting(); }));
 });
 
@@ -22,11 +22,18 @@ self.addEventListener('activate', function (event) {
   }).then(function () { return self.clients.claim(); }));
 });
 
+// The cache, opened once for every request.
+var opened = null;
+function cache() {
+  if (!opened) opened = caches.open(CACHE);
+  return opened;
+}
+
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET') return;
   var settings = new URL(request.url).pathname.slice(-'/config.js'.length) === '/config.js';
-  event.respondWith(caches.open(CACHE).then(function (cache) {
+  event.respondWith(cache().then(function (cache) {
     var cached = cache.match(request, { ignoreSearch: true });
     if (!settings) return cached.then(function (hit) { return hit || fetch(request); });
     return fetch(request).then(function (response) {

@@ -29,7 +29,7 @@ const servers = [];
 async function serveSite(config = null) {
   const site = join(scratch, `site-${servers.length}`);
   cpSync(paths.site, site, { recursive: true });
-  if (config !== null) writeFileSync(join(site, 'config.js'), `window.ZOR_CONFIG = ${JSON.stringify(config)};\n`);
+  if (config !== null) writeFileSync(join(site, 'config.js'), `self.ZOR_CONFIG = ${JSON.stringify(config)};\n`);
   const server = await startServer(['--offline', site]);
   servers.push(server);
   return `${server.url}offline/`;

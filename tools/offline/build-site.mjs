@@ -10,6 +10,7 @@
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { Script } from 'node:vm';
 
 function options(argv) {
   const named = {};
@@ -26,16 +27,26 @@ const args = options(process.argv.slice(2));
 const read = (path) => readFileSync(path);
 const text = (path) => readFileSync(path, 'utf8');
 
+// The page's own scripts go without their comment lines and indentation:
+// the page loads a fifth less of them. Each must still be JavaScript.
+function compact(name, body) {
+  const text = body.toString('utf8').split('\n').map((line) => line.trimStart())
+    .filter((line) => line !== '' && !line.startsWith('//')).join('\n');
+  new Script(text, { filename: name });
+  return Buffer.from(`${text}\n`);
+}
+const own = (name) => compact(name, read(join(args.web, name)));
+
 // The site's files, by the name they have there; the page last.
 const files = new Map([
   ['xterm.css', read(join(args.xterm, 'css', 'xterm.css'))],
   ['xterm.js', read(join(args.xterm, 'lib', 'xterm.js'))],
   ['addon-canvas.js', read(join(args.canvas, 'lib', 'addon-canvas.js'))],
-  ['page.js', read(join(args.web, 'page.js'))],
-  ['offline-boot.js', read(join(args.web, 'offline-boot.js'))],
-  ['offline.js', read(join(args.web, 'offline.js'))],
-  ['offline-storage.js', read(join(args.web, 'offline-storage.js'))],
-  ['offline-worker.js', read(join(args.web, 'offline-worker.js'))],
+  ['page.js', own('page.js')],
+  ['offline-boot.js', own('offline-boot.js')],
+  ['offline.js', own('offline.js')],
+  ['offline-storage.js', own('offline-storage.js')],
+  ['offline-worker.js', own('offline-worker.js')],
   ['favicon.svg', read(join(args.web, 'favicon.svg'))],
   ['manifest.webmanifest', read(join(args.web, 'manifest.webmanifest'))],
   ['zorhelp.js', read(join(args.program, 'zorhelp.js'))],
@@ -45,7 +56,7 @@ const files = new Map([
     '// The offline page\'s settings. passwordHash: ZORHELP_PASSWORD_HASH for the program, a SHA-512\n' +
     '// crypt hash (zortool hash-password --sha512); empty for the factory password. Anyone who can\n' +
     '// read this page can read it, and can run the program with another.\n' +
-    `window.ZOR_CONFIG = ${JSON.stringify({ passwordHash: args['password-hash'] ?? '' })};\n`)],
+    `self.ZOR_CONFIG = ${JSON.stringify({ passwordHash: args['password-hash'] ?? '' })};\n`)],
 ]);
 
 // index.html with the offline parts at their markers, its addresses
@@ -73,8 +84,8 @@ const digest = createHash('sha256');
 for (const [name, body] of [...files, ['index.html', Buffer.from(index)]]) digest.update(name).update(body);
 const cacheName = `zorhelp-offline-${args.version}-${digest.digest('hex').slice(0, 12)}`;
 const cached = ['./', 'index.html', ...files.keys()];
-const worker = text(join(args.web, 'sw.js')).replace("'@CACHE@'", JSON.stringify(cacheName))
-  .replace('@FILES@', JSON.stringify(cached));
+const worker = compact('sw.js', Buffer.from(text(join(args.web, 'sw.js'))
+  .replace("'@CACHE@'", JSON.stringify(cacheName)).replace('@FILES@', JSON.stringify(cached))));
 
 // Scripts inside a script element must not close it. `attributes` mark the
 // scripts the program's thread is made of, and make those the page does not
@@ -82,25 +93,25 @@ const worker = text(join(args.web, 'sw.js')).replace("'@CACHE@'", JSON.stringify
 const inlineScript = (body, attributes = '') => `<script${attributes}>${body.toString('utf8')
   .replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--')}</script>`;
 
-// The scripts the single-file page inlines by an id, for the program's
-// thread, which the page makes of them.
-const SCRIPT_IDS = { 'offline-storage.js': 'zor-storage' };
-
 function singleFile() {
   let page = index.replace(/<link rel="manifest"[^>]*>\n/, '');
   page = page.replace('<link rel="icon" type="image/svg+xml" href="favicon.svg">',
     `<link rel="icon" type="image/svg+xml" href="data:image/svg+xml;base64,${files.get('favicon.svg').toString('base64')}">`);
   page = page.replace('<link rel="stylesheet" href="xterm.css">',
     () => `<style>${files.get('xterm.css').toString('utf8')}</style>`);
-  // The program, its module and its thread's own script before the start.
+  // Before the start: the settings, and the program, its module and its
+  // thread's scripts, which the page hands the thread.
+  page = page.replace('<script src="offline-storage.js"></script>\n', '');
   page = page.replace('<script src="offline-boot.js"></script>', (tag) => [
+    inlineScript(files.get('config.js')),
+    inlineScript(files.get('offline-storage.js'), ' id="zor-storage"'),
     `<script>window.ZOR_WASM_BASE64 = "${files.get('zorhelp.wasm').toString('base64')}";</script>`,
     inlineScript(files.get('zorhelp.js'), ' type="text/plain" id="zor-program"'),
     inlineScript(files.get('offline-worker.js'), ' type="text/plain" id="zor-worker"'),
     tag].join('\n'));
   page = page.replace(/<script src="([^"]+)"><\/script>/g, (tag, name) => {
     if (!files.has(name)) throw new Error(`the page names ${name}, which the site lacks`);
-    return inlineScript(files.get(name), SCRIPT_IDS[name] ? ` id="${SCRIPT_IDS[name]}"` : '');
+    return inlineScript(files.get(name));
   });
   if (/(src|href)="(?!data:)[^"#]/.test(page)) throw new Error('the single file still names a file');
   return page;
