@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -158,6 +161,33 @@ bool CheckAccessPassword(std::string_view typed) {
     const bool ok = !computed.empty() && ConstantTimeEqual(computed, hash);
     explicit_bzero(computed.data(), computed.size());
     return ok;
+}
+
+void ReportRefusedPassword() {
+    const char* value = std::getenv(kRefusalReportVariable);
+    if (value == nullptr) return;
+    const std::string_view text(value);
+    int fd = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (ec != std::errc() || end != text.data() + text.size() || fd <= STDERR_FILENO) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, 0) != 1 || ready.revents != POLLOUT) return;
+    // A reader gone since the poll would raise SIGPIPE: held off, and taken
+    // back unless it was pending already.
+    sigset_t pipeSignal, before, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    constexpr std::string_view kLine = "refused\n";
+    if (::write(fd, kLine.data(), kLine.size()) < 0 && errno == EPIPE && !alreadyPending) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::optional<std::string> HashPassword(std::string_view password) {

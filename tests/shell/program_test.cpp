@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "procedures/procedure_record.h"
 #include "screen/primitives.h"
+#include "shell/access_password.h"
 #include "shell/program.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"
@@ -115,6 +119,38 @@ TEST_F(Program, RefusedPasswordsEndAfterThreeSecondsWithExitCodeZero) {
         EXPECT_EQ(device.KeysLeft(), 0u);
         EXPECT_TRUE(report.empty());
     });
+}
+
+// A server running the program hears of each refused password, and of
+// nothing else; the run is the same as without it.
+TEST_F(Program, ARefusedPasswordIsToldOnTheRefusalDescriptor) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    ::setenv(kRefusalReportVariable, std::to_string(fds[1]).c_str(), 1);
+    struct Case {
+        const char* keys;
+        Millis lasts;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"5909{Enter}", kOpening + 3000 + kClosing, "refused\n"},
+        {"{Enter}", kOpening + 3000 + kClosing, "refused\n"},
+        {"5908{Enter}fs", 0, ""},
+    };
+    ForEachCase(cases, &Case::keys, [&](const Case& c) {
+        AttachDevice(&device);
+        const Millis start = device.Now();
+        EXPECT_EQ(Run(c.keys), 0);
+        if (c.lasts > 0) {
+            EXPECT_EQ(device.Now() - start, c.lasts);
+        }
+        char buffer[64];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), c.told);
+    });
+    ::unsetenv(kRefusalReportVariable);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST_F(Program, RefusalMessageShowsForThreeSecondsThenTheTitleScreenAlone) {
