@@ -22,12 +22,18 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    folder_ = fs::temp_directory_path() / ("zorweb-test-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(Clock::now().time_since_epoch().count()));
-    fs::create_directories(folder_);
-    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-        fs::copy_file(entry.path(), folder_ / entry.path().filename());
+ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                             const fs::path& data) {
+    if (!data.empty()) {
+        folder_ = data;
+        ownFolder_ = false;
+    } else {
+        folder_ = fs::temp_directory_path() / ("zorweb-test-" + std::to_string(::getpid()) + "-" +
+                                               std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(folder_);
+        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
+            fs::copy_file(entry.path(), folder_ / entry.path().filename());
+    }
 
     std::vector<std::string> args = {ZOR_ZORWEB, "--listen", "127.0.0.1:0", "--data", folder_.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -73,7 +79,7 @@ ZorwebProcess::~ZorwebProcess() {
     // Programs it left behind would show in the next test; none should be.
     if (log_ >= 0) ::close(log_);
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (ownFolder_) fs::remove_all(folder_, ignored);
 }
 
 std::string ZorwebProcess::Log() {

@@ -18,9 +18,12 @@ namespace zor::testing {
 class ZorwebProcess {
 public:
     // Starts zorweb with `arguments` after --listen and --data, and with
-    // `environment` added to this process's (less any password hash).
+    // `environment` added to this process's (less any password hash); on
+    // `data` when given (which it leaves as it is), else on a copy of the
+    // built data of its own.
     explicit ZorwebProcess(const std::vector<std::string>& arguments = {},
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           const std::filesystem::path& data = {});
     ~ZorwebProcess();
     ZorwebProcess(const ZorwebProcess&) = delete;
     ZorwebProcess& operator=(const ZorwebProcess&) = delete;
@@ -39,6 +42,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    bool ownFolder_ = true;
     pid_t pid_ = -1;
     int log_ = -1;
     std::string logText_;
