@@ -388,7 +388,8 @@ WebLoadRow RunLoad(int sessions) {
     WebLoadRow row;
     row.sessions = sessions;
     testing::ZorwebProcess server(
-        {"--max-sessions", std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions)});
+        {"--max-sessions", std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions),
+         "--sessions-per-address", std::to_string(sessions)});
     // Its log read as it comes, so that it never waits on a full pipe.
     const auto drain = [&server] { server.Log(); };
     usleep(200'000);

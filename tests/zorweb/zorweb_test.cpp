@@ -196,7 +196,7 @@ TEST(Zorweb, PassesTheConfiguredPasswordOnAndHangsUpWhenTheBrowserGoes) {
 }
 
 TEST(Zorweb, RefusedHandshakesStartNoProgram) {
-    ZorwebProcess server({"--origin", "https://zor.example.org/"});
+    ZorwebProcess server({"--origin", "https://zor.example.org/", "--allow-factory-password"});
     const unsigned short port = server.Port();
     struct Case {
         const char* what;
@@ -300,7 +300,7 @@ TEST(Zorweb, NewSessionsPerAddressAreLimited) {
          {"--sessions-per-minute", "1"},
          {{"192.0.2.1", 101}, {"192.0.2.2", 429}}},
         {"behind a trusted proxy, per forwarded address",
-         {"--sessions-per-minute", "1", "--trust-proxy"},
+         {"--sessions-per-minute", "1", "--trust-proxy", "--allow-factory-password"},
          {{"192.0.2.1", 101}, {"192.0.2.1", 429}, {"192.0.2.2", 101}, {"198.51.100.7, 192.0.2.2", 429},
           {"192.0.2.2, 198.51.100.7", 101}, {nullptr, 101}, {nullptr, 429}}},
     };
@@ -362,7 +362,7 @@ TEST(Zorweb, HoldsMoreSessionsThanTheSoftLimitOfOpenFiles) {
     rlimit low = before;
     low.rlim_cur = 48;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    ZorwebProcess server({"--max-sessions", "100", "--sessions-per-minute", "100"});
+    ZorwebProcess server({"--max-sessions", "100", "--sessions-per-minute", "100", "--sessions-per-address", "100"});
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
     std::vector<std::unique_ptr<WebClient>> clients;
     for (int i = 0; i < 30; ++i) {
