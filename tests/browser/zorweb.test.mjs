@@ -1,9 +1,12 @@
 // zorweb's page in a real Chromium at a phone's and at a desktop's size: the
-// log-in through the page's key bar and keyboard, a tap on a menu item, a
-// procedure sheet and its reference panels behind F1 on the key bar, the
-// end of the program and a new start; every screen compared cell by cell, text and colours,
-// with the program's own picture of it (docs/screens/), and the layout
-// checked to keep 80x25 inside the viewport in both orientations.
+// log-in through the page's key bar and keyboard, a tap on a menu item (on
+// the phone zoomed in), a procedure sheet and its reference panels behind
+// F1 on the key bar, the end of the program and a new start; every screen
+// compared cell by cell, text and colours, with the program's own picture of
+// it (docs/screens/), the layout checked to keep 80x25 inside the viewport
+// in both orientations, and nothing the page does refused by its
+// Content-Security-Policy. Then the page telling to wait after too many
+// wrong passwords.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -159,12 +162,35 @@ async function rotate(page, device, name) {
 
 const statusText = (page) => page.locator('#status').innerText();
 
+// What the page's Content-Security-Policy refused, as the page saw it.
+async function watchPolicy(context) {
+  await context.addInitScript(() => {
+    window.zorRefusedByPolicy = [];
+    document.addEventListener('securitypolicyviolation',
+      (e) => window.zorRefusedByPolicy.push(`${e.violatedDirective} ${e.blockedURI}`));
+  });
+}
+const refusedByPolicy = (page) => page.evaluate(() => window.zorRefusedByPolicy);
+
+// The browser's own zoom, as a pinch gives it; what it reaches (the page's
+// viewport may forbid any).
+async function zoom(page, scale) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: scale });
+  await cdp.detach();
+  return waitFor(async () => {
+    const now = await page.evaluate(() => window.visualViewport.scale);
+    return Math.abs(now - scale) < 0.01 ? now : null;
+  }, `the page zoomed to ${scale}`, 3000).catch(() => page.evaluate(() => window.visualViewport.scale));
+}
+
 for (const device of DEVICES) {
   test(`a session on a ${device.name} (${device.context.viewport.width}x${device.context.viewport.height})`,
     { timeout: 120_000 }, async (t) => {
       if (unavailable) return t.skip(unavailable);
       const context = await browser.newContext(device.context);
       context.setDefaultTimeout(LIMITS.screen);
+      await watchPolicy(context);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -193,8 +219,13 @@ for (const device of DEVICES) {
         // mouse reports, which xterm.js then sends in SGR form.
         assert.notEqual(await page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode), 'none',
           'the program asks for mouse reports');
+        // On the phone, zoomed in as a reader does: the browser may zoom,
+        // and the tap still lands on the cell under it.
+        if (device.touch) assert.equal(await zoom(page, 2.5), 2.5, 'the page lets the browser zoom');
         const [x, y] = cellOf(mainMenu, 'Operacao e Manutencao');
         await act.cell(x + 2, y);
+        await waitForPicture(page, picture('om-menu'));
+        if (device.touch) await zoom(page, 1);
         await expectPicture(page, device, 'om-menu');
 
         await act.type('c4060');
@@ -219,8 +250,38 @@ for (const device of DEVICES) {
         await waitForPicture(page, picture('title'));
         await waitFor(async () => /Conectado/.test(await statusText(page)), 'the status of the new session');
         assert.deepEqual(errors, [], 'no script error on the page');
+        assert.deepEqual(await refusedByPolicy(page), [], 'nothing refused by the Content-Security-Policy');
       } finally {
         await context.close();
       }
     });
 }
+
+// Past ten wrong passwords within a minute, the server starts no session for
+// a while: the page says how long to wait and offers to reconnect.
+test('the page tells to wait after too many wrong passwords', { timeout: 120_000 }, async (t) => {
+  if (unavailable) return t.skip(unavailable);
+  const guarded = await startServer(['--sessions-per-minute', '100', '--sessions-per-address', '100']);
+  const context = await browser.newContext(DEVICES[1].context);
+  context.setDefaultTimeout(LIMITS.screen);
+  try {
+    await Promise.all(Array.from({ length: 10 }, async () => {
+      const page = await context.newPage();
+      await page.goto(guarded.url);
+      await waitForPicture(page, picture('title'));
+      await page.click('#screen');
+      await page.keyboard.type('0000\n');
+      await waitFor(async () => (await readScreen(page)).text.some((row) => row.includes('Senha Incorreta')),
+        'the refusal');
+    }));
+    const late = await context.newPage();
+    await late.goto(guarded.url);
+    await waitFor(async () => /Muitas senhas incorretas: aguarde [0-9]+ s/.test(await statusText(late)),
+      'the page telling to wait');
+    assert.equal(await late.locator('#restart').innerText(), 'Reconectar');
+    assert.ok(await late.locator('#restart').isVisible());
+  } finally {
+    await context.close();
+    await guarded.stop();
+  }
+});
