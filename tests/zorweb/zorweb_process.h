@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/vt_screen.h"
@@ -48,6 +49,13 @@ private:
     std::string logText_;
     unsigned short port_ = 0;
 };
+
+// What a shell command prints, and its exit status.
+std::pair<std::string, int> CommandOutput(const std::string& command);
+
+// The hash zortool hash-password makes of `password`, for
+// ZORHELP_PASSWORD_HASH.
+std::string PasswordHash(const std::string& password);
 
 // Polls `condition` every 20 ms until it holds or `limit` passes.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);

@@ -159,24 +159,6 @@ TEST(Zorweb, TheExitCodeOfTheProgramReachesThePage) {
     EXPECT_TRUE(server.WaitForNoChildren());
 }
 
-// What a shell command prints, and its exit status.
-std::pair<std::string, int> CommandOutput(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {"", -1};
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::string PasswordHash(const std::string& password) {
-    std::string hash =
-        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
-    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-    return hash;
-}
-
 TEST(Zorweb, PassesTheConfiguredPasswordOnAndHangsUpWhenTheBrowserGoes) {
     const std::string hash = PasswordHash("4321");
     ASSERT_EQ(hash.rfind("$", 0), 0u) << hash;
