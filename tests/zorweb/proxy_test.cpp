@@ -70,7 +70,8 @@ bool Accepts(unsigned short port) {
 struct Snippet {
     std::string upstream, location;
 };
-Snippet ReadmeSnippet(const std::vector<unsigned short>& servers) {
+// The snippet as the README shows it: the indented block from its upstream.
+std::string ReadmeBlock() {
     std::istringstream readme(ReadBytes(ZOR_README));
     std::string line, block;
     bool inside = false;
@@ -80,6 +81,12 @@ Snippet ReadmeSnippet(const std::vector<unsigned short>& servers) {
         if (!line.empty() && !line.starts_with("    ")) break;
         block += (line.empty() ? line : line.substr(4)) + "\n";
     }
+    while (block.ends_with("\n\n")) block.pop_back();
+    return block;
+}
+
+Snippet ReadmeSnippet(const std::vector<unsigned short>& servers) {
+    std::string block = ReadmeBlock();
     const std::vector<std::string> named = {"127.0.0.1:8487", "127.0.0.1:8488"};
     for (std::size_t i = 0; i < named.size() && i < servers.size(); ++i) {
         const auto at = block.find(named[i]);
@@ -222,6 +229,24 @@ protected:
     std::vector<std::unique_ptr<ZorwebProcess>> servers_;
     std::unique_ptr<Nginx> nginx_;
 };
+
+// zorweb(1) shows the snippet the README shows, which is the one tested.
+TEST(ProxySnippet, TheManualShowsTheOneTheReadmeShows) {
+    std::istringstream manual(ReadBytes(ZOR_ZORWEB_MANUAL));
+    std::string line, block;
+    bool inside = false;
+    while (std::getline(manual, line)) {
+        if (!inside && line == "upstream zorweb {") inside = true;
+        if (!inside) continue;
+        if (line == ".RE") break;
+        for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at))
+            line.replace(at, 2, "-");
+        block += line + "\n";
+    }
+    const std::string readme = ReadmeBlock();
+    ASSERT_NE(readme.find("least_conn;"), std::string::npos) << readme;
+    EXPECT_EQ(block, readme);
+}
 
 TEST_F(BehindNginx, SessionsSpreadOverBothServersThroughTheUpgrade) {
     HttpReply page = HttpRequest(kHost, nginx_->Port(), "GET", "/", {{"Host", name_}});
