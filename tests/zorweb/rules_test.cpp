@@ -359,6 +359,7 @@ TEST(ZorwebOptions, CommandLine) {
     } cases[] = {
         {{"--data", folder}, -1, ""},
         {{"--help"}, 0, "--sessions-per-minute N"},
+        {{"--version"}, 0, "zorweb (ZOR HELP) " ZOR_VERSION "\n"},
         {{"--data", folder, "--listen", "127.0.0.1:0"}, -1, ""},
         {{"--data", folder, "--listen", "[::1]:9000"}, -1, ""},
         {{"--data", folder, "--listen", "8487"}, 2, "ADDRESS:PORT"},

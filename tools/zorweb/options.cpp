@@ -43,7 +43,8 @@ std::string Usage() {
            "                             peer is one of these proxies (ADDRESS[/BITS],...;\n"
            "                             without them, a proxy on this machine)\n"
            "  --allow-factory-password   serve beyond this machine without a password set\n"
-           "  --help                     show this help\n";
+           "  --help                     show this help\n"
+           "  --version                  show the version\n";
 }
 
 // The options that set a limit: the range each takes and what it fills.
@@ -116,6 +117,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
         const std::string_view arg = argv[i];
         if (arg == "--help") {
             out << Usage();
+            return {std::nullopt, 0};
+        }
+        if (arg == "--version") {
+            out << "zorweb (ZOR HELP) " ZOR_VERSION "\n";
             return {std::nullopt, 0};
         }
         if (arg == "--trust-proxy") {
