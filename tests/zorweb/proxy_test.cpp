@@ -40,12 +40,18 @@ constexpr std::size_t kRecordBytes = 264;
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
 bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
 
-// A loopback port nothing listens on just now.
-unsigned short FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+sockaddr_in Loopback(unsigned short port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     ::inet_pton(AF_INET, kHost, &address.sin_addr);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A loopback port nothing listens on just now.
+unsigned short FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
     socklen_t size = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
@@ -56,13 +62,27 @@ unsigned short FreePort() {
 
 bool Accepts(unsigned short port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, kHost, &address.sin_addr);
-    address.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const sockaddr_in address = Loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
+}
+
+// The lines of `text` from the one that is `first` (after `indent`), each
+// without its indent, up to the first that is not indented, or `end` (if
+// not empty).
+std::string Block(const std::string& text, std::string_view first, std::string_view indent, std::string_view end) {
+    std::istringstream lines(text);
+    std::string line, block;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (!inside && line.starts_with(indent) && line.substr(indent.size()) == first) inside = true;
+        if (!inside) continue;
+        if ((!end.empty() && line == end) || (!line.empty() && !line.starts_with(indent))) break;
+        block += (line.empty() ? line : line.substr(indent.size())) + "\n";
+    }
+    while (block.ends_with("\n\n")) block.pop_back();
+    return block;
 }
 
 // The README's nginx snippet: its upstream block and its location block,
@@ -71,19 +91,7 @@ struct Snippet {
     std::string upstream, location;
 };
 // The snippet as the README shows it: the indented block from its upstream.
-std::string ReadmeBlock() {
-    std::istringstream readme(ReadBytes(ZOR_README));
-    std::string line, block;
-    bool inside = false;
-    while (std::getline(readme, line)) {
-        if (!inside && line == "    upstream zorweb {") inside = true;
-        if (!inside) continue;
-        if (!line.empty() && !line.starts_with("    ")) break;
-        block += (line.empty() ? line : line.substr(4)) + "\n";
-    }
-    while (block.ends_with("\n\n")) block.pop_back();
-    return block;
-}
+std::string ReadmeBlock() { return Block(ReadBytes(ZOR_README), "upstream zorweb {", "    ", ""); }
 
 Snippet ReadmeSnippet(const std::vector<unsigned short>& servers) {
     std::string block = ReadmeBlock();
@@ -232,17 +240,9 @@ protected:
 
 // zorweb(1) shows the snippet the README shows, which is the one tested.
 TEST(ProxySnippet, TheManualShowsTheOneTheReadmeShows) {
-    std::istringstream manual(ReadBytes(ZOR_ZORWEB_MANUAL));
-    std::string line, block;
-    bool inside = false;
-    while (std::getline(manual, line)) {
-        if (!inside && line == "upstream zorweb {") inside = true;
-        if (!inside) continue;
-        if (line == ".RE") break;
-        for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at))
-            line.replace(at, 2, "-");
-        block += line + "\n";
-    }
+    std::string block = Block(ReadBytes(ZOR_ZORWEB_MANUAL), "upstream zorweb {", "", ".RE");
+    for (std::size_t at = block.find("\\-"); at != std::string::npos; at = block.find("\\-", at))
+        block.replace(at, 2, "-");
     const std::string readme = ReadmeBlock();
     ASSERT_NE(readme.find("least_conn;"), std::string::npos) << readme;
     EXPECT_EQ(block, readme);

@@ -348,6 +348,21 @@ TEST(ZorwebRules, WebSocketKeys) {
     EXPECT_FALSE(WebSocketKeyValid("dGhlIHNhbXBsZSBub25j*Q=="));
 }
 
+// The command line zorweb --data DIR ARGS..., read, and what it printed.
+struct Parsed {
+    ParsedCommandLine result;
+    std::string out, err;
+};
+Parsed Parse(const std::string& folder, const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"zorweb", "--data", folder.c_str()};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    Parsed parsed{ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, out, err), {}, {}};
+    parsed.out = out.str();
+    parsed.err = err.str();
+    return parsed;
+}
+
 TEST(ZorwebOptions, CommandLine) {
     const std::string folder = ::testing::TempDir();
     const std::string file = folder + "/zorweb-options-file";
@@ -449,13 +464,9 @@ TEST(ZorwebOptions, EachLimitOptionFillsItsLimitAlone) {
          with([](Limits& l) { l.sessionsPerWindow = 3, l.maxSessions = 5; })},
     };
     zor::testing::ForEachCase(cases, &Case::args, [&](const Case& c) {
-        std::vector<const char*> argv = {"zorweb", "--data", folder.c_str()};
-        for (const auto& a : c.args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        const ParsedCommandLine parsed =
-            ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, out, err);
-        ASSERT_TRUE(parsed.options.has_value()) << err.str();
-        EXPECT_TRUE(parsed.options->limits == c.expected);
+        const Parsed parsed = Parse(folder, c.args);
+        ASSERT_TRUE(parsed.result.options.has_value()) << parsed.err;
+        EXPECT_TRUE(parsed.result.options->limits == c.expected);
     });
     // Past the ends of each range: refused.
     for (const char* refused : {"--max-sessions=100001", "--idle-timeout=2678401", "--sessions-per-minute=0",
@@ -496,14 +507,10 @@ TEST(ZorwebOptions, TrustProxyTakesItsAddressesOrMeansThisMachine) {
         {{"--trust-proxy", "--max-sessions", "2"}, {"127.0.0.1"}, {"192.0.2.1"}},
     };
     zor::testing::ForEachCase(cases, &Case::args, [&](const Case& c) {
-        std::vector<const char*> argv = {"zorweb", "--data", folder.c_str()};
-        for (const auto& a : c.args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        const ParsedCommandLine parsed =
-            ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, out, err);
-        ASSERT_TRUE(parsed.options.has_value()) << err.str();
-        for (const auto& a : c.trusted) EXPECT_TRUE(parsed.options->trustedProxies.Contains(a)) << a;
-        for (const auto& a : c.untrusted) EXPECT_FALSE(parsed.options->trustedProxies.Contains(a)) << a;
+        const Parsed parsed = Parse(folder, c.args);
+        ASSERT_TRUE(parsed.result.options.has_value()) << parsed.err;
+        for (const auto& a : c.trusted) EXPECT_TRUE(parsed.result.options->trustedProxies.Contains(a)) << a;
+        for (const auto& a : c.untrusted) EXPECT_FALSE(parsed.result.options->trustedProxies.Contains(a)) << a;
     });
 }
 
@@ -534,13 +541,9 @@ TEST(ZorwebOptions, TheFactoryPasswordBeyondThisMachineIsRefusedAtStart) {
         {{"--listen", "0.0.0.0:8487", "--allow-factory-password"}, false, nullptr},
     };
     zor::testing::ForEachCase(cases, &Case::args, [&](const Case& c) {
-        std::vector<const char*> argv = {"zorweb", "--data", folder.c_str()};
-        for (const auto& a : c.args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        const ParsedCommandLine parsed =
-            ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, out, err);
-        ASSERT_TRUE(parsed.options.has_value()) << err.str();
-        const std::string refusal = FactoryPasswordRefusal(*parsed.options, c.passwordSet);
+        const Parsed parsed = Parse(folder, c.args);
+        ASSERT_TRUE(parsed.result.options.has_value()) << parsed.err;
+        const std::string refusal = FactoryPasswordRefusal(*parsed.result.options, c.passwordSet);
         if (!c.refusedFor) {
             EXPECT_EQ(refusal, "");
             return;
