@@ -18,7 +18,7 @@
 #include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 
 namespace zor::bench {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor::bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/keys.h"
 #include "device/mouse_report.h"
 

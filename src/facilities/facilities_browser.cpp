@@ -9,7 +9,7 @@
 
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/menu.h"
 #include "screen/pointer.h"
 #include "screen/primitives.h"

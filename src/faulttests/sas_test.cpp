@@ -7,7 +7,7 @@
 #include "faulttests/led_panel.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/primitives.h"
 
 namespace zor {

@@ -6,7 +6,7 @@
 
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 
 namespace zor {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {

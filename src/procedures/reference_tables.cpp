@@ -9,9 +9,9 @@
 #include "procedures/reference_sets.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/primitives.h"
-#include "screen/text.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {

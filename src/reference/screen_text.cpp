@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/console.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "screen/primitives.h"
 
 namespace zor {

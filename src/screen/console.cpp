@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "screen/pointer.h"
 
 namespace zor {

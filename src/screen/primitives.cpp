@@ -6,7 +6,7 @@
 
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {

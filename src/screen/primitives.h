@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/text.h"
+#include "runtime/text.h"
 
 namespace zor {
 

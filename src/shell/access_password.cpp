@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "device/write_all.h"
+#include "runtime/write_all.h"
 
 namespace zor {
 namespace {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "device/pending_removal.h"
+#include "runtime/pending_removal.h"
 #include "support/cases.h"
 
 namespace zor {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "support/console_fixture.h"

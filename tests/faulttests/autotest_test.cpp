@@ -6,7 +6,7 @@
 #include <string>
 
 #include "faulttests/led_screen.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "support/cases.h"
 

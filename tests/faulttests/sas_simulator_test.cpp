@@ -4,7 +4,7 @@
 
 #include "faulttests/sas_test.h"
 #include "faulttests/led_screen.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "support/cases.h"
 

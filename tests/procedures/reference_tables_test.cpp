@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "procedures/procedure_sheet.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "screen/console.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor::testing {
 namespace {

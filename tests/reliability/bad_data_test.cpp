@@ -21,7 +21,7 @@
 #include "screen/console.h"
 #include "support/cases.h"
 #include "support/file_bytes.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/program.h"

@@ -18,7 +18,7 @@
 #include "screen/console.h"
 #include "support/cases.h"
 #include "support/file_bytes.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/program.h"

@@ -25,7 +25,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "shell/program.h"
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"

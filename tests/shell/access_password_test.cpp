@@ -7,7 +7,7 @@
 
 #include "device/headless.h"
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {

@@ -19,9 +19,9 @@
 #include "procedures/procedure_record.h"
 #include "procedures/procedure_sheet.h"
 #include "procedures/reference_sets.h"
-#include "device/cp437.h"
-#include "screen/errors.h"
-#include "screen/files.h"
+#include "runtime/cp437.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
 #include "screen/primitives.h"
 
 namespace zor {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/key_decoder.h"
 #include "device/keys.h"
 #include "screen/primitives.h"

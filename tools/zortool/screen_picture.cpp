@@ -8,7 +8,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {

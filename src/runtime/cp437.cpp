@@ -1,4 +1,4 @@
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 #include <array>
 

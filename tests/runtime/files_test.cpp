@@ -1,4 +1,4 @@
-#include "screen/files.h"
+#include "runtime/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <array>
 #include <filesystem>
 
-#include "device/pending_removal.h"
-#include "screen/errors.h"
+#include "runtime/pending_removal.h"
+#include "runtime/errors.h"
 #include "support/console_fixture.h"
 
 namespace zor {

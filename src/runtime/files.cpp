@@ -1,4 +1,4 @@
-#include "screen/files.h"
+#include "runtime/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +15,9 @@
 #include <ctime>
 #include <map>
 
-#include "device/pending_removal.h"
-#include "device/write_all.h"
-#include "screen/errors.h"
+#include "runtime/pending_removal.h"
+#include "runtime/write_all.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {
