@@ -1,4 +1,4 @@
-#include "reference/screen_text.h"
+#include "screen/screen_text.h"
 
 #include <string>
 
