@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "procedures/reference_tables.h"
+#include "procedures/code_panels.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"

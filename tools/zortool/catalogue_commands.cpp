@@ -18,7 +18,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "procedures/procedure_sheet.h"
-#include "procedures/reference_sets.h"
+#include "procedures/code_panel_sets.h"
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"

@@ -1,4 +1,4 @@
-#include "procedures/reference_tables.h"
+#include "procedures/code_panels.h"
 
 #include <array>
 #include <span>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "procedures/reference_sets.h"
+#include "procedures/code_panel_sets.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "runtime/files.h"

@@ -1,7 +1,7 @@
 // The reference panels F1 opens on a procedure sheet: every set through a
 // sheet, the two kinds of wait and the key they leave pending, the alarm list
 // read from its file, and the shipped alarm list.
-#include "procedures/reference_tables.h"
+#include "procedures/code_panels.h"
 
 #include <gtest/gtest.h>
 
