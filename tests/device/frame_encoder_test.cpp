@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/cp437.h"
 #include "support/cases.h"
 
 namespace zor {
@@ -92,7 +94,7 @@ public:
             } else if (b == '\b') {
                 column_ = std::max(0, column_ - 1), wrap_ = false, ++i;
             } else {
-                const std::size_t n = b < 0x80 ? 1 : b >= 0xE0 ? 3 : 2;
+                const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(b), 1);
                 Put(bytes.substr(i, n));
                 i += n;
             }

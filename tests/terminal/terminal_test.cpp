@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "runtime/cp437.h"
 #include "support/cases.h"
 #include "terminal/tmux_session.h"
 
@@ -26,7 +28,7 @@ void ExpectRun(const PaneImage& pane, int column, int row, std::string_view text
     int c = column;
     for (std::size_t i = 0; i < text.size(); ++c) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(b), 1);
         const std::string ch(text.substr(i, length));
         i += length;
         const PaneCell& cell = pane.At(c, row);

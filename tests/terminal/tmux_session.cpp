@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "runtime/cp437.h"
 
 namespace zor::testing {
 namespace {
@@ -124,7 +127,7 @@ PaneImage::PaneImage(std::string_view captured, int columns, int rows)
             }
             continue;
         }
-        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        std::size_t length = std::max<std::size_t>(Utf8SequenceLength(b), 1);
         length = std::min(length, captured.size() - i);
         if (column <= columns_) {
             PaneCell cell = pen;
