@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "runtime/files.h"
@@ -35,15 +36,8 @@ constexpr std::string_view kListLineTail = "    ";
 
 // The code is read from this column; a function text must start at or before
 // the other one.
-constexpr std::size_t kCodeColumn = 44;
-constexpr std::size_t kLastFunctionColumn = 40;
-
-// The characters of the line from a 1-based column, at most count of them;
-// fewer, or none, where the line ends first.
-std::string_view TextFrom(std::string_view line, std::size_t column, std::size_t count) {
-    if (column > line.size()) return {};
-    return line.substr(column - 1, count);
-}
+constexpr int kCodeColumn = 44;
+constexpr int kLastFunctionColumn = 40;
 
 // Draws the view at this top from the file read afresh and returns the number
 // of lines the file holds. Top 1 shows lines 1-10, a top t from 2 on lines
@@ -156,7 +150,7 @@ void FindFacilitiesByCode() {
     int matchCount = 1;
     RunFacilitiesSearch(" Entre com o codigo da facilidade ou <ENTER> para cancelar.", "Entre com o Codigo : ",
                         [&matchCount](const std::string& line, const std::string& input) {
-                            if (TextFrom(line, kCodeColumn, input.size()) != input) return;
+                            if (ColumnSlice(line, kCodeColumn, static_cast<int>(input.size())) != input) return;
                             ShowResultLine(line);
                             ++matchCount;
                             // The window holds eight results; the first eight wait to be read.
@@ -169,8 +163,9 @@ void FindFacilitiesByFunction() {
                         [](const std::string& line, const std::string& input) {
                             const std::string wanted = UpperCase(input);
                             bool found = false;
-                            for (std::size_t p = 1; p <= kLastFunctionColumn; ++p)
-                                if (UpperCase(TextFrom(line, p, input.size())) == wanted) found = true;
+                            for (int p = 1; p <= kLastFunctionColumn; ++p)
+                                if (UpperCase(ColumnSlice(line, p, static_cast<int>(input.size()))) == wanted)
+                                    found = true;
                             if (found) ShowResultLine(line);
                         });
 }

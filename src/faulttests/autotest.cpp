@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "runtime/files.h"
@@ -61,7 +62,7 @@ void WriteStepTable(std::string_view banner, std::string_view line, int shift) {
     WriteAt(8, 13 + shift, White, Blue, bar);
     for (const StepField& f : kStepTable) {
         WriteAt(f.x, f.labelRow + shift, LightBlue, Black, f.label);
-        std::string value = LineColumns(line, f.firstColumn, f.length);
+        std::string value(ColumnSlice(line, f.firstColumn, f.length));
         if (static_cast<int>(value.size()) < f.padTo) value += Spaces(f.padTo - static_cast<int>(value.size()));
         WriteAt(f.x, f.labelRow + shift + 1, White, Black, value);
     }

@@ -7,6 +7,7 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "runtime/files.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {
@@ -25,12 +26,6 @@ struct LoadedFile {
 LoadedFile& Loaded() {
     static LoadedFile loaded;
     return loaded;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 template <std::size_t N>
@@ -108,7 +103,7 @@ void SaveProcedureFile(std::string_view fileName) {
     std::string_view name = fileName.substr(0, kMaxFileNameLength);
     LoadedFile& loaded = Loaded();
     std::optional<FileStamp> replaces;
-    if (loaded.valid && loaded.list == ProcedureListGeneration() && SameNameIgnoringCase(name, loaded.name)) {
+    if (loaded.valid && loaded.list == ProcedureListGeneration() && SameIgnoringCase(name, loaded.name)) {
         name = loaded.name;
         replaces = loaded.stamp;
     }

@@ -18,6 +18,7 @@
 #include "runtime/pending_removal.h"
 #include "runtime/write_all.h"
 #include "runtime/errors.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {
@@ -47,17 +48,6 @@ int OpenErrorCode(int err) {
 
 [[noreturn]] void Fail(int code, std::string_view routine, std::string_view name) {
     throw RunTimeError(code, Place(routine, name));
-}
-
-std::string LowerAscii(std::string_view s) {
-    std::string lower(s);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
 // The program's data files, in the spelling they ship with: that spelling
@@ -135,14 +125,14 @@ std::string ResolveFileName(std::string_view name) {
     if (::stat(".", &st) == 0 && (st.st_dev != found.device || st.st_ino != found.inode)) {
         found = FoundNames{st.st_dev, st.st_ino, {}};
     }
-    const std::string key = LowerAscii(name);
+    const std::string key = LowerCase(name);
     if (const auto it = found.byLowerCase.find(key);
         it != found.byLowerCase.end() && ::lstat(it->second.c_str(), &st) == 0)
         return it->second;
 
     std::string best;
     for (std::string_view shipped : kShippedNames)
-        if (LowerAscii(shipped) == key && ::lstat(std::string(shipped).c_str(), &st) == 0) best = shipped;
+        if (LowerCase(shipped) == key && ::lstat(std::string(shipped).c_str(), &st) == 0) best = shipped;
     if (best.empty()) {
         DIR* dir = ::opendir(".");
         if (dir == nullptr) return exact;

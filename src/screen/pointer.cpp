@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/headless.h"
+#include "runtime/text.h"
 #include "screen/console.h"
 
 namespace zor {
@@ -35,20 +36,13 @@ bool IsWordChar(char c) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 128 && b <= 165);
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
 bool AllCapitals(std::string_view word) {
     return std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 std::optional<KeyEvent> Named(std::string_view word, bool bracketed) {
     for (const LabelName& l : kLabelNames)
-        if (SameLetters(word, l.name) && (bracketed || (!l.bracketedOnly && AllCapitals(word))))
+        if (SameIgnoringCase(word, l.name) && (bracketed || (!l.bracketedOnly && AllCapitals(word))))
             return KeyNamed(l.name);
     return std::nullopt;
 }

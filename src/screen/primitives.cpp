@@ -79,13 +79,6 @@ std::string RepeatChar(char ch, int n) {
 
 std::string Spaces(int n) { return RepeatChar(' ', n); }
 
-std::string UpperCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 void DrawCharAt(int x, int y, char ch) {
     MoveCursor(x, y);
     WriteChar(static_cast<std::uint8_t>(ch));

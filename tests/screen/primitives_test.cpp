@@ -12,13 +12,12 @@ using Primitives = testing::ConsoleTest;
 
 const std::string kBlock(1, kFullBlock);
 
-TEST(Strings, SpacesRepeatCharAndUpperCase) {
+TEST(Strings, SpacesAndRepeatChar) {
     EXPECT_EQ(Spaces(0), "");
     EXPECT_EQ(Spaces(-5), "");
     EXPECT_EQ(Spaces(3), "   ");
     EXPECT_EQ(Spaces(300), std::string(255, ' '));
     EXPECT_EQ(RepeatChar('\xB1', 4), "\xB1\xB1\xB1\xB1");
-    EXPECT_EQ(UpperCase("abz AZ 09 \x87\x82\xA4{}"), "ABZ AZ 09 \x87\x82\xA4{}");
 }
 
 TEST_F(Primitives, WriteAtWritesInColoursThenResets) {
