@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/default_working_folder.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"
 #include "working_folder.h"

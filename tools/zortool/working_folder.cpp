@@ -103,12 +103,6 @@ std::optional<fs::path> FindShippedData(const fs::path& executable) {
     return std::nullopt;
 }
 
-std::optional<fs::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return fs::path(xdgDataHome) / "zorhelp" / "work";
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "zorhelp" / "work";
-    return std::nullopt;
-}
-
 int InitCommand(const fs::path& shipped, const fs::path& folder, const fs::path& program, std::ostream& out,
                 std::ostream& err) {
     std::error_code ec;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "rules.h"
-#include "working_folder.h"
+#include "runtime/default_working_folder.h"
 
 namespace zor::web {
 namespace {
