@@ -57,10 +57,11 @@ std::array<EncodedGlyph, 256> Glyphs(bool lineDrawingSet) {
 std::array<TerminalStyle, 256> Styles() {
     std::array<TerminalStyle, 256> s{};
     for (int a = 0; a < 256; ++a) {
-        TerminalStyle& t = s[static_cast<std::size_t>(a)];
-        t.fg = static_cast<short>(a & 0x0F);
-        t.bg = static_cast<short>((a >> 4) & 0x07);
-        t.blink = (a & 0x80) != 0;
+        const auto attr = static_cast<std::uint8_t>(a);
+        TerminalStyle& t = s[attr];
+        t.fg = static_cast<short>(ForegroundOf(attr));
+        t.bg = static_cast<short>(BackgroundOf(attr));
+        t.blink = BlinksIn(attr);
     }
     return s;
 }
