@@ -26,6 +26,7 @@ constexpr std::array<MenuEntry, 4> kFacilitiesMenu{{
     {"  Procurar por Funcao      ", 16, "Procura a facilidade tendo como entrada sua funcao."},
     {"  Menu Principal           ", 3, "Retorna ao menu principal."},
 }};
+enum FacilitiesChoice { kCancelled = 0, kList = 1, kSearchCode = 2, kSearchFunction = 3, kMainMenu = 4 };
 
 // The list view shows ten file lines at a time. Its top runs from 1 to 27, or
 // further in a file of more than 37 lines, so far that the last line can be
@@ -105,14 +106,14 @@ void RunFacilitiesSearch(std::string_view help, std::string_view prompt,
 
 void RunFacilitiesMenu() {
     SaveScreen(1);
-    int choice = 1;
-    while (choice != 4 && choice != 0) {
+    int choice = kList;
+    while (choice != kMainMenu && choice != kCancelled) {
         FillMenu(SharedMenu(), kFacilitiesMenu, "Facilidades");
-        choice = RunStandardMenu(SharedMenu(), 5, 25, 9);
+        choice = RunStandardMenu(SharedMenu(), static_cast<int>(kFacilitiesMenu.size()) + 1, 25, 9);
         switch (choice) {
-            case 1: ShowFacilitiesList(); break;
-            case 2: FindFacilitiesByCode(); break;
-            case 3: FindFacilitiesByFunction(); break;
+            case kList: ShowFacilitiesList(); break;
+            case kSearchCode: FindFacilitiesByCode(); break;
+            case kSearchFunction: FindFacilitiesByFunction(); break;
             default: break;
         }
     }
