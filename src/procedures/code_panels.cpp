@@ -492,8 +492,8 @@ void Run(const WaitEnter&) { WaitForKey(kKeyEnter); }
 
 }  // namespace
 
-void ShowReferenceTable(int number) {
-    const int set = ReferenceSetOf(number);
+void ShowCodePanels(int number) {
+    const int set = CodePanelSetOf(number);
     if (set == 0) return;
     for (const Step& step : kPanelSets.at(static_cast<std::size_t>(set - 1)))
         std::visit([](const auto& s) { Run(s); }, step);

@@ -73,7 +73,7 @@ void ShowHelpOverlay() {
 
 void ShowReferencePanels(const ProcedureRecord& record) {
     SaveScreen(kOverlaySlot);
-    ShowReferenceTable(CodeNumber(record.Code));
+    ShowCodePanels(CodeNumber(record.Code));
     SetWindow(1, 1, 80, 25);
     SetForeground(White);
     SetBackground(Black);

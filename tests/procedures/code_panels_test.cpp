@@ -86,7 +86,7 @@ const std::string kAlarmLine1 = "A01 PFA  Falha de alimentacao -48V  Verificar f
 const std::string kAlarmLine2 = "A20 PRM  Placa de ramais ausente    Encaixar placa";
 const std::string kAlarmLine3 = "A31 PTR  Tronco sem tom de discar   Testar linha da rede";
 
-class ReferenceTables : public testing::TempDirTest {
+class CodePanels : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
@@ -273,7 +273,7 @@ std::vector<SetStop> SetStops() {
     };
 }
 
-TEST_F(ReferenceTables, EverySetThroughASheet) {
+TEST_F(CodePanels, EverySetThroughASheet) {
     ForEachCase(SetStops(), &SetStop::name, [&](const SetStop& stop) {
         ForEachCase(stop.codes, [&](const std::string& code) {
             ShowUntilKeysRunOut(code, stop.keys);
@@ -284,12 +284,12 @@ TEST_F(ReferenceTables, EverySetThroughASheet) {
 
 
 // The typed ';' opens the panels as F1 does.
-TEST_F(ReferenceTables, TypedSemicolonOpensThePanels) {
+TEST_F(CodePanels, TypedSemicolonOpensThePanels) {
     ShowUntilKeysRunOut("1001", ";");
     ExpectCells(Titled("Codigos Utilizados", 20, 1, 55, 10), "set 1 by ';'");
 }
 
-TEST_F(ReferenceTables, CodesWithoutASetLeaveTheSheetAsItWas) {
+TEST_F(CodePanels, CodesWithoutASetLeaveTheSheetAsItWas) {
     ForEachCase({"1003", "3011", "7001", "abcd", "", "10o0", "12 3"}, [&](const std::string& code) {
         const ScreenCells sheet = Sheet(code);
         ShowUntilKeysRunOut(code, "{F1}");
@@ -309,7 +309,7 @@ struct WaitCase {
     std::string close;
 };
 
-TEST_F(ReferenceTables, WaitsAndTheKeysTheyLeavePending) {
+TEST_F(CodePanels, WaitsAndTheKeysTheyLeavePending) {
     const Check set1{21, 4, "SPPC   - Endereco de Hardware"};
     const std::vector<WaitCase> cases = {
         {"any key closes", "1000", "{F1}", set1, "x"},
@@ -369,7 +369,7 @@ std::vector<std::string> AlarmRows(int first, int last) {
     return rows;
 }
 
-TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
+TEST_F(CodePanels, AlarmListPausesOnceAfterTheTwelfthLine) {
     const std::string long300(300, 'x');
     const std::vector<AlarmCase> cases = {
         {"empty", "", {AlarmRows(1, 0)}},
@@ -405,7 +405,7 @@ TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
     });
 }
 
-TEST_F(ReferenceTables, MissingAlarmFileIsRunTimeError2) {
+TEST_F(CodePanels, MissingAlarmFileIsRunTimeError2) {
     std::filesystem::remove(dir / "arquivo2.dat");
     device.Keys("{F1}{Enter}{Enter}");
     std::uint8_t key = 0;
