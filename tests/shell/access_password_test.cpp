@@ -46,7 +46,7 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         {"$6$saltsalt$mXmsbOzRhx9FdAbQCUHYMV8i33aUx8FUsjR813r/Te3OUwcAdbwkebLKfLOfUCihpvpN7Ji1TH3bltSG02PNE1", "abc"},
     };
     ForEachCase(cases, &Case::hash, [&](const Case& c) {
-        ASSERT_TRUE(IsAcceptedHash(c.hash)) << c.hash;
+        ASSERT_EQ(CheckSettingCost(c.hash, std::chrono::seconds(5), [] {}), SettingCost::kAffordable) << c.hash;
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();
         ASSERT_TRUE(setting.error.empty()) << c.hash;
