@@ -233,8 +233,7 @@ TEST_F(SharedFolder, ABuildDuringAnOpenSessionIsNotUndoneByTheSession) {
 // A file-size limit met with the signal at its default action is the write
 // error of a full disk: the old catalogue whole, no temporary file.
 TEST_F(SharedFolder, AFileSizeLimitDuringASaveIsAWriteError) {
-    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-        fs::copy_file(entry.path(), dir / entry.path().filename());
+    testing::CopyShippedData(dir);
     const std::string old = ReadFile("ZOR.dat");
     ASSERT_GT(old.size(), 1000u);
     const testing::ChildOutcome outcome = testing::RunInChild([this]() -> std::string {

@@ -1,26 +1,19 @@
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <sstream>
-
 namespace zor::testing {
 
 void TempDirTest::SetUp() {
     ConsoleTest::SetUp();
     previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorhelp-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    scratch.emplace();
+    dir = scratch->Path();
     std::filesystem::current_path(dir);
 }
 
 void TempDirTest::TearDown() {
     std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    scratch.reset();
     ConsoleTest::TearDown();
 }
 

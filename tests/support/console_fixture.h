@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
+#include "support/scratch_folder.h"
 
 namespace zor::testing {
 
@@ -69,6 +71,7 @@ protected:
     std::filesystem::path dir;
 
 private:
+    std::optional<ScratchFolder> scratch;
     std::filesystem::path previous;
 };
 

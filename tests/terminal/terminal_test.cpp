@@ -62,15 +62,6 @@ bool MenuShown(const PaneImage& pane, int left = 0, int top = 0) {
     return Shows(pane, 14 + left, 3 + top, "Menu Principal");
 }
 
-void ExpectCleanTerminal(TmuxSession& tmux) {
-    const std::string before = tmux.ReadDirFile("stty-before");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
-    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
-    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
-    EXPECT_EQ(tmux.MouseModes(), "0,0") << "mouse reports left on";
-}
-
 TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
     TmuxSession tmux(80, 25);
     tmux.StartProgram(ZOR_BUILD_DATA_DIR);
@@ -123,7 +114,7 @@ TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
     ExpectRun(pane, 2, 25, " Pressione \"S\" ou <ENTER> para sair", 0, 15);
     tmux.Type("s");
     EXPECT_EQ(tmux.WaitForExit(), 0);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, WrongPasswordShowsTheBlinkingMessageAndEndsWithZero) {
@@ -136,7 +127,7 @@ TEST(TerminalInTmux, WrongPasswordShowsTheBlinkingMessageAndEndsWithZero) {
         tmux.WaitFor([](const PaneImage& p) { return Shows(p, 32, 12, " Senha Incorreta"); }, "the refusal");
     ExpectRun(pane, 32, 12, " Senha Incorreta", 31, 4);
     EXPECT_EQ(tmux.WaitForExit(), 0);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, LargerTerminalShowsTheScreenCentred) {
@@ -177,7 +168,7 @@ TEST(TerminalInTmux, ClicksAndTheWheelReachTheCentredScreen) {
     EXPECT_EQ(SelectedItem(pane, kLeft, kTop), 8) << pane.Dump();
     tmux.Type("s");
     EXPECT_EQ(tmux.WaitForExit(), 0);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, MouseReportsStayOffWhenTheSettingSaysSo) {
@@ -204,7 +195,7 @@ TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
     ExpectRun(pane, 26, 3, "       ZOR HELP v3.0", 15, 1);
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
@@ -236,7 +227,7 @@ TEST(TerminalInTmux, StopGivesTheTerminalBack) {
     const int pid = std::stoi(tmux.ReadDirFile("pid"));
     kill(pid, SIGTSTP);
     EXPECT_EQ(tmux.WaitForExit(), 128 + SIGTSTP);  // the shell saw the job stop
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
     kill(pid, SIGKILL);
 }
 
@@ -256,7 +247,7 @@ TEST(TerminalInTmux, ContinueAfterAStopTakesTheTerminalAgain) {
     ExpectRun(pane, 10, 21, "▒▒▒▒▒██████▒▒████▒", 9, 0);
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(Terminal, WithoutATerminalTheProgramSaysSoInOneLine) {
@@ -312,7 +303,7 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
         if (c.action == Action::BreakKey) tmux.Keys({"C-c"});
         if (c.action == Action::Signal) kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
         EXPECT_EQ(tmux.WaitForExit(), c.code);
-        ExpectCleanTerminal(tmux);
+        ExpectTerminalRestored(tmux);
         if (!c.printed.empty()) {
             const PaneImage pane = tmux.Capture();
             bool found = false;
@@ -342,7 +333,7 @@ TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
             tmux.Keys({"C-c"});
         }
         EXPECT_EQ(tmux.WaitForExit(), c.code);
-        ExpectCleanTerminal(tmux);
+        ExpectTerminalRestored(tmux);
         // The picture fills rows 3-27; what follows it starts on row 28.
         const PaneImage pane = tmux.Capture();
         EXPECT_TRUE(Shows(pane, 1, 3, kTitleBar)) << pane.Dump();
@@ -369,7 +360,7 @@ TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
         EXPECT_EQ(tmux.WaitForExit(), 1);
         const std::string all = tmux.Capture().Dump();
         EXPECT_NE(all.find(c.message), std::string::npos) << all;
-        ExpectCleanTerminal(tmux);
+        ExpectTerminalRestored(tmux);
     }
 }
 
