@@ -24,10 +24,12 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
 // Frame characters (code page 437).
-const std::string kTopLeft = "\xDA", kTopRight = "\xBF", kBottomLeft = "\xC0", kBottomRight = "\xD9";
-const std::string kTeeRight = "\xC3", kTeeLeft = "\xB4", kDash = "\xC4", kBlock = "\xDB";
+const std::string kTopLeft = Glyphs("┌"), kTopRight = Glyphs("┐");
+const std::string kBottomLeft = Glyphs("└"), kBottomRight = Glyphs("┘");
+const std::string kTeeRight = Glyphs("├"), kTeeLeft = Glyphs("┤"), kDash = Glyphs("─"), kBlock = Glyphs("█");
 
 const std::string kMorePrompt =
     " Tecle <ENTER> para ver outras opcoes                                         ";
@@ -395,7 +397,7 @@ TEST_F(CodePanels, AlarmListPausesOnceAfterTheTwelfthLine) {
             for (int i = 0; i < 13; ++i) {
                 const std::string& text = page[static_cast<std::size_t>(i)];
                 EXPECT_EQ(TextAt(11, 7 + i, 59), Padded(text, 59)) << c.name << " row " << 7 + i;
-                EXPECT_TRUE(RunHasAttr(11, 7 + i, static_cast<int>(text.size()), Attr(1, 15)))
+                EXPECT_TRUE(RunHasAttr(11, 7 + i, static_cast<int>(text.size()), Attr(Blue, White)))
                     << c.name << " row " << 7 + i;
             }
             EXPECT_EQ(TextAt(11, 6, 59), std::string(59, ' ')) << c.name;

@@ -107,7 +107,8 @@ std::vector<ToolInclude> ToolIncludes(const fs::path& folder) {
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         if (!e.is_regular_file() || !IsSource(e.path())) continue;
         for (const Include& include : IncludesIn(ReadBytes(e.path()))) {
-            const std::string place = e.path().lexically_relative(kSource).string() + ":" + std::to_string(include.line);
+            const std::string place =
+                e.path().lexically_relative(kSource).string() + ":" + std::to_string(include.line);
             const std::string first = include.path.substr(0, include.path.find('/'));
             if (include.path.find("..") != std::string::npos)
                 includes.push_back({place, "", include.path});

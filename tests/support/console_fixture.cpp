@@ -1,7 +1,16 @@
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"
 
+#include "runtime/cp437.h"
+
 namespace zor::testing {
+
+std::string Glyphs(std::string_view utf8, int times) {
+    const std::string once = Utf8ToCp437(utf8);
+    std::string out;
+    for (int i = 0; i < times; ++i) out += once;
+    return out;
+}
 
 void TempDirTest::SetUp() {
     ConsoleTest::SetUp();

@@ -19,6 +19,10 @@
 
 namespace zor::testing {
 
+// Screen text written as it looks, in UTF-8, as the CP437 bytes of the
+// cells: Glyphs("┌──┐"), and Glyphs("█", 57) for 57 blocks in a row.
+std::string Glyphs(std::string_view utf8, int times = 1);
+
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
