@@ -23,7 +23,8 @@ TerminalPalette PaletteFor(int colours, bool terminalBlink) {
         style.blink = terminalBlink && BlinksIn(a);
         if (colours >= 8) {
             const bool sixteen = colours >= 16;
-            style.fg = static_cast<short>(kDosToTerminal[static_cast<std::size_t>(fg & 7)] + (sixteen && bright ? 8 : 0));
+            const short dark = kDosToTerminal[static_cast<std::size_t>(fg & 7)];
+            style.fg = static_cast<short>(sixteen && bright ? dark + 8 : dark);
             style.bold = !sixteen && bright;
             style.bg = kDosToTerminal[static_cast<std::size_t>(BackgroundOf(a))];
         } else {
