@@ -294,8 +294,7 @@ TEST_F(AutotestTest, SubmenuStandsAtItsPlaceAndLeavesTheScreenAsItFoundIt) {
     EXPECT_EQ(AttributeAt(38, 15), Attr(White, Black)) << "first item selected";
     EXPECT_EQ(TextAt(2, 25, 35), " Acompanha a simulacao do Autoteste");
 
-    for (std::string_view keys : {"{Esc}", "m", "f{Esc}a{Esc}{Down}{Down}{Enter}"}) {
-        SCOPED_TRACE(keys);
+    ForEachCase({"{Esc}", "m", "f{Esc}a{Esc}{Down}{Down}{Enter}"}, [&](std::string_view keys) {
         AttachDevice(&device);
         WriteAt(30, 14, 14, 3, "what was there before");
         device.Keys(keys);
@@ -303,7 +302,7 @@ TEST_F(AutotestTest, SubmenuStandsAtItsPlaceAndLeavesTheScreenAsItFoundIt) {
         EXPECT_EQ(device.KeysLeft(), 0u);
         for (int slot : {2, 4, 5}) EXPECT_FALSE(SlotIsFull(slot)) << slot;
         EXPECT_TRUE(Screen() == before);
-    }
+    });
 }
 
 TEST_F(AutotestTest, LedsStartOffAndCarryFromSearchToFollow) {

@@ -80,14 +80,13 @@ TEST_F(AccessPassword, ASettingCostingMoreThanASecondIsRefused) {
         {HashPassword("Troca-1").value(), SettingCost::kAffordable},
         {slow, SettingCost::kTooSlow},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hash);
+    ForEachCase(cases, &Case::hash, [&](const Case& c) {
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();  // cheap, whatever the cost
         ASSERT_TRUE(setting.error.empty()) << setting.error;
         EXPECT_TRUE(setting.given);
         EXPECT_EQ(CheckSettingCost(setting.hash, std::chrono::seconds(1), [] {}), c.cost);
-    }
+    });
     const std::string message = SettingCostMessage(SettingCost::kTooSlow);
     EXPECT_NE(message.find(kPasswordHashVariable), std::string::npos) << message;
     EXPECT_EQ(SettingCostMessage(SettingCost::kAffordable), "");

@@ -322,8 +322,8 @@ TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
         int code;
         std::string_view printed;  // by the program or the shell, after the picture
     };
-    for (const Case& c : {Case{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "Quit"}, Case{"break key", 0, 255, "^C"}}) {
-        SCOPED_TRACE(c.name);
+    ForEachCase({Case{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "Quit"}, Case{"break key", 0, 255, "^C"}}, &Case::name,
+                [&](const Case& c) {
         TmuxSession tmux(80, 30);
         tmux.StartProgram(ZOR_BUILD_DATA_DIR, "TERM=linux");
         tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p, 0, 2); }, "the password box");
@@ -339,7 +339,7 @@ TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
         EXPECT_TRUE(Shows(pane, 1, 3, kTitleBar)) << pane.Dump();
         EXPECT_TRUE(Shows(pane, 1, 28, c.printed)) << pane.Dump();
         EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,28");
-    }
+    });
 }
 
 // A terminal the program cannot draw on is refused before any mode changes.
@@ -348,9 +348,9 @@ TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
         const char* term;
         std::string_view message;
     };
-    for (const Case& c : {Case{"dumb", "\"dumb\" cannot place the cursor"},
-                          Case{"zor-damaged", "unknown terminal type \"zor-damaged\""}}) {
-        SCOPED_TRACE(c.term);
+    ForEachCase({Case{"dumb", "\"dumb\" cannot place the cursor"},
+                 Case{"zor-damaged", "unknown terminal type \"zor-damaged\""}},
+                &Case::term, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const std::filesystem::path entry = tmux.Dir() / "terminfo" / "z" / "zor-damaged";
         std::filesystem::create_directories(entry.parent_path());
@@ -361,7 +361,7 @@ TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
         const std::string all = tmux.Capture().Dump();
         EXPECT_NE(all.find(c.message), std::string::npos) << all;
         ExpectTerminalRestored(tmux);
-    }
+    });
 }
 
 // With soft blink the program turns the blinking refusal on and off itself;
