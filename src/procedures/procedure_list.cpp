@@ -11,12 +11,14 @@
 namespace zor {
 namespace {
 
-// The records are kept as their file images in one array. They are put in
-// code order only when a reader needs the order, by one stable sort: a file
-// already in code order (every file after its first save) costs no sort, and
-// loading any file is O(n log n), against the O(n^2) of inserting into a chain
-// one by one. A look-up is a binary search of the ordered codes, kept apart
-// from the images so that sorting and searching read little memory.
+// The records are kept as their file images in one array, and their codes,
+// each with the place of its image, in a small one beside it. They are put in
+// code order only when a reader needs the order: one stable sort of the codes,
+// then one pass that copies the images into that order. A file already in
+// code order (every file after its first save) costs no sort, and loading any
+// file is O(n log n), against the O(n^2) of inserting into a chain one by one.
+// A look-up is a binary search of the ordered codes, which being small keep
+// the sort and the search in little memory.
 struct Code {
     std::uint8_t length = 0;
     char text[4] = {};
@@ -31,9 +33,14 @@ bool Before(const Code& a, const Code& b) {
     return a.length < b.length;
 }
 
+struct PlacedCode {
+    Code code;
+    std::uint32_t place;  // of its image
+};
+
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
-    std::vector<Code> codes;  // codes[i] is the code of images[i]
+    std::vector<PlacedCode> codes;  // once sorted, codes[i] is the code of images[i]
     bool sorted = true;
 };
 
@@ -69,31 +76,15 @@ void EnsureSorted() {
     ProcedureListState& l = L();
     if (l.sorted) return;
     try {
-        struct Placed {
-            Code code;
-            std::size_t place;
-        };
-        std::vector<Placed> order;
-        order.reserve(l.images.size());
-        for (std::size_t place = 0; place < l.images.size(); ++place) order.push_back({l.codes[place], place});
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Placed& a, const Placed& b) { return Before(a.code, b.code); });
-        std::vector<bool> moved(order.size());
-        // Nothing below can fail: the images move into code order in place,
-        // one cycle of the permutation at a time.
-        for (std::size_t start = 0; start < order.size(); ++start) {
-            if (moved[start]) continue;
-            const ProcedureImage first = l.images[start];
-            std::size_t to = start;
-            for (std::size_t from = order[to].place; from != start; from = order[to].place) {
-                l.images[to] = l.images[from];
-                moved[to] = true;
-                to = from;
-            }
-            l.images[to] = first;
-            moved[to] = true;
+        std::stable_sort(l.codes.begin(), l.codes.end(),
+                         [](const PlacedCode& a, const PlacedCode& b) { return Before(a.code, b.code); });
+        std::vector<ProcedureImage> inOrder;
+        inOrder.reserve(l.images.size());
+        for (PlacedCode& c : l.codes) {
+            inOrder.push_back(l.images[c.place]);
+            c.place = static_cast<std::uint32_t>(inOrder.size() - 1);
         }
-        for (std::size_t i = 0; i < order.size(); ++i) l.codes[i] = order[i].code;
+        l.images.swap(inOrder);
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
@@ -138,13 +129,14 @@ void InsertProcedureImage(const ProcedureImage& image) {
     try {
         ProcedureImage normal = image;
         NormaliseProcedureImage(normal);
-        l.codes.push_back(CodeOf(normal));
+        l.codes.push_back({CodeOf(normal), static_cast<std::uint32_t>(l.images.size())});
         l.images.push_back(normal);
     } catch (const std::bad_alloc&) {
         l.codes.resize(l.images.size());
         HeapOverflow();
     }
-    if (l.sorted && l.codes.size() > 1 && Before(l.codes.back(), l.codes[l.codes.size() - 2])) l.sorted = false;
+    if (l.sorted && l.codes.size() > 1 && Before(l.codes.back().code, l.codes[l.codes.size() - 2].code))
+        l.sorted = false;
 }
 
 void InsertProcedure(const ProcedureRecord& record) { InsertProcedureImage(EncodeProcedure(record)); }
@@ -158,8 +150,9 @@ bool FindProcedureByCode(ProcedureRecord& record) {
         Code wanted;
         wanted.length = static_cast<std::uint8_t>(key.size());
         std::copy(key.begin(), key.end(), wanted.text);
-        const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), wanted, Before);
-        if (hit != l.codes.end() && hit->View() == key) {
+        const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), wanted,
+                                          [](const PlacedCode& c, const Code& w) { return Before(c.code, w); });
+        if (hit != l.codes.end() && hit->code.View() == key) {
             DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
             return true;
         }
