@@ -442,7 +442,7 @@ WebLoadRow RunLoad(int sessions) {
     row.keys = static_cast<long>(shared.latencies.size());
     row.medianUs = PercentileUs(shared.latencies, 0.5);
     row.p99Us = PercentileUs(shared.latencies, 0.99);
-    row.maxUs = shared.latencies.empty() ? 0 : static_cast<double>(shared.latencies.back()) / 1000.0;
+    row.maxUs = PercentileUs(shared.latencies, 1.0);
     row.saves = static_cast<long>(shared.saveLatencies.size());
     row.saveMedianUs = PercentileUs(shared.saveLatencies, 0.5);
     row.saveP99Us = PercentileUs(shared.saveLatencies, 0.99);
