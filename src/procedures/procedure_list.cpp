@@ -11,14 +11,14 @@
 namespace zor {
 namespace {
 
-// The records are kept as their file images in one array, and their codes,
-// each with the place of its image, in a small one beside it. They are put in
-// code order only when a reader needs the order: one stable sort of the codes,
-// then one pass that copies the images into that order. A file already in
-// code order (every file after its first save) costs no sort, and loading any
-// file is O(n log n), against the O(n^2) of inserting into a chain one by one.
-// A look-up is a binary search of the ordered codes, which being small keep
-// the sort and the search in little memory.
+// The records are kept as their file images in one array, in the order they
+// came, and their codes, each with the place of its image, in a small index
+// beside it. The index is put in code order when a reader first needs the
+// order, by one stable sort (a file already in code order, as every file is
+// after its first save, needs none), and a look-up is a binary search of it.
+// Loading any file is O(n log n), against the O(n^2) of inserting into a
+// chain one by one; the sort and the search read little memory, and the
+// images never move.
 struct Code {
     std::uint8_t length = 0;
     char text[4] = {};
@@ -33,14 +33,14 @@ bool Before(const Code& a, const Code& b) {
     return a.length < b.length;
 }
 
-struct PlacedCode {
+struct Entry {
     Code code;
-    std::uint32_t place;  // of its image
+    std::uint32_t place;  // in images
 };
 
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
-    std::vector<PlacedCode> codes;  // once sorted, codes[i] is the code of images[i]
+    std::vector<Entry> index;  // in code order while `sorted`
     bool sorted = true;
 };
 
@@ -76,15 +76,8 @@ void EnsureSorted() {
     ProcedureListState& l = L();
     if (l.sorted) return;
     try {
-        std::stable_sort(l.codes.begin(), l.codes.end(),
-                         [](const PlacedCode& a, const PlacedCode& b) { return Before(a.code, b.code); });
-        std::vector<ProcedureImage> inOrder;
-        inOrder.reserve(l.images.size());
-        for (PlacedCode& c : l.codes) {
-            inOrder.push_back(l.images[c.place]);
-            c.place = static_cast<std::uint32_t>(inOrder.size() - 1);
-        }
-        l.images.swap(inOrder);
+        std::stable_sort(l.index.begin(), l.index.end(),
+                         [](const Entry& a, const Entry& b) { return Before(a.code, b.code); });
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
@@ -94,8 +87,8 @@ void EnsureSorted() {
 const ProcedureImage* ImageAt(int n) {
     EnsureSorted();
     const ProcedureListState& l = L();
-    if (n < 1 || static_cast<std::size_t>(n) > l.images.size()) return nullptr;
-    return &l.images[static_cast<std::size_t>(n - 1)];
+    if (n < 1 || static_cast<std::size_t>(n) > l.index.size()) return nullptr;
+    return &l.images[l.index[static_cast<std::size_t>(n - 1)].place];
 }
 
 }  // namespace
@@ -116,7 +109,7 @@ void ReserveProcedures(std::size_t count) {
     try {
         const std::size_t total = std::min(l.images.size() + count, Limit());
         l.images.reserve(total);
-        l.codes.reserve(total);
+        l.index.reserve(total);
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
@@ -129,13 +122,13 @@ void InsertProcedureImage(const ProcedureImage& image) {
     try {
         ProcedureImage normal = image;
         NormaliseProcedureImage(normal);
-        l.codes.push_back({CodeOf(normal), static_cast<std::uint32_t>(l.images.size())});
+        l.index.push_back({CodeOf(normal), static_cast<std::uint32_t>(l.images.size())});
         l.images.push_back(normal);
     } catch (const std::bad_alloc&) {
-        l.codes.resize(l.images.size());
+        l.index.resize(l.images.size());
         HeapOverflow();
     }
-    if (l.sorted && l.codes.size() > 1 && Before(l.codes.back().code, l.codes[l.codes.size() - 2].code))
+    if (l.sorted && l.index.size() > 1 && Before(l.index.back().code, l.index[l.index.size() - 2].code))
         l.sorted = false;
 }
 
@@ -150,10 +143,10 @@ bool FindProcedureByCode(ProcedureRecord& record) {
         Code wanted;
         wanted.length = static_cast<std::uint8_t>(key.size());
         std::copy(key.begin(), key.end(), wanted.text);
-        const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), wanted,
-                                          [](const PlacedCode& c, const Code& w) { return Before(c.code, w); });
-        if (hit != l.codes.end() && hit->code.View() == key) {
-            DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
+        const auto hit = std::lower_bound(l.index.begin(), l.index.end(), wanted,
+                                          [](const Entry& e, const Code& c) { return Before(e.code, c); });
+        if (hit != l.index.end() && hit->code.View() == key) {
+            DecodeProcedureInto(l.images[hit->place], record);
             return true;
         }
     }
