@@ -1,5 +1,6 @@
 #include "device/headless.h"
 
+#include "runtime/text.h"
 #include "device/keys.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ std::optional<int> TakeNumber(std::string_view& text, int most) {
 
 std::optional<KeyEvent> MouseNamed(std::string_view name) {
     for (const NamedMouseAction& m : kMouseActions) {
-        if (!name.starts_with(m.name)) continue;
+        if (name.size() < m.name.size() || !SameIgnoringAsciiCase(name.substr(0, m.name.size()), m.name))
+            continue;
         std::string_view rest = name.substr(m.name.size());
         const std::optional<int> column = TakeNumber(rest, kScreenColumns);
         const std::optional<int> row = TakeNumber(rest, kScreenRows);

@@ -24,8 +24,9 @@ public:
 // "Right", "Home", "End", "PgUp", "PgDn", "Insert", "Delete", "Shift+Tab",
 // "Break", "LBrace", "RBrace"; or a mouse report at a screen cell, column
 // then row, one blank before each: "Click 12 5" (a left-button press),
-// "WheelUp 40 10", "WheelDown 40 10". Throws std::invalid_argument for other
-// names and for cells off the 80x25 screen.
+// "WheelUp 40 10", "WheelDown 40 10". Names are read in any letter case
+// ("enter", "ESC"). Throws std::invalid_argument for other names and for
+// cells off the 80x25 screen.
 KeyEvent KeyNamed(std::string_view name);
 
 class HeadlessDevice : public Device {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "runtime/text.h"
+
 namespace zor {
 namespace {
 
@@ -48,7 +50,7 @@ std::span<const KnownKey> KnownKeys() { return kKeys; }
 
 const KnownKey* FindKeyNamed(std::string_view name) {
     for (const KnownKey& k : kKeys)
-        if (k.name == name) return &k;
+        if (SameIgnoringAsciiCase(k.name, name)) return &k;
     return nullptr;
 }
 

@@ -50,7 +50,8 @@ struct KnownKey {
 
 // The whole table, names unique.
 std::span<const KnownKey> KnownKeys();
-// The entry of a name, of an extended key's scan code, or nothing.
+// The entry of a name (in any letter case), of an extended key's scan code,
+// or nothing.
 const KnownKey* FindKeyNamed(std::string_view name);
 const KnownKey* FindExtendedKey(std::uint8_t scan);
 

@@ -125,7 +125,8 @@ bool Terminal::Start(std::string& error) {
     const TerminalPalette styles = PaletteFor(caps->colours, blinkMode_ == BlinkMode::Terminal);
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
     for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
-    reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps);
+    reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps,
+                                       InsideGnuScreen(term, std::getenv("TMUX"), std::getenv("STY")));
     encoder_.Configure(std::move(*caps), glyphs, styles);
     encoder_.ReportMouse(reportsMouse_);
 

@@ -103,7 +103,7 @@ void SaveProcedureFile(std::string_view fileName) {
     std::string_view name = fileName.substr(0, kMaxFileNameLength);
     LoadedFile& loaded = Loaded();
     std::optional<FileStamp> replaces;
-    if (loaded.valid && loaded.list == ProcedureListGeneration() && SameIgnoringCase(name, loaded.name)) {
+    if (loaded.valid && loaded.list == ProcedureListGeneration() && SameIgnoringAsciiCase(name, loaded.name)) {
         name = loaded.name;
         replaces = loaded.stamp;
     }

@@ -32,7 +32,7 @@ constexpr std::array<CellRow, 3> kCodeCell{
 
 // The steps window: columns 8-70, rows 12-19 (the last one is the row of the
 // lower separator).
-constexpr int kStepsLeft = 8, kStepsTop = 12, kStepsRight = 70, kStepsBottom = 19;
+constexpr int kStepsLeft = 8, kStepsTop = 12, kStepsRight = 70, kStepsBottom = kStepsTop + kStepsBoxRows - 1;
 
 constexpr Colour kSheetText = White;
 constexpr Colour kSheetBackground = Blue;
@@ -121,6 +121,44 @@ void RenderSteps(std::string_view steps, const std::function<void(std::string_vi
         counter = 0;
     }
     if (!run.empty()) write(run);
+}
+
+int StepsRowsReached(std::string_view steps) {
+    const ScreenCells cells = Screen();
+    const int left = WindowLeft(), top = WindowTop(), right = WindowRight(), bottom = WindowBottom();
+    const int x = CursorX(), y = CursorY();
+
+    // The steps window's width, the whole screen's height. The cursor is
+    // taken back to the top row whenever it reaches the bottom one, before
+    // anything there could scroll, and the rows it leaves behind are counted.
+    const int height = kScreenRows;
+    SetWindow(kStepsLeft, 1, kStepsRight, height);
+    int rowsLeft = 0;
+    auto keepOffBottom = [&] {
+        if (CursorY() < height) return;
+        rowsLeft += height - 1;
+        MoveCursor(CursorX(), 1);
+    };
+    RenderSteps(
+        steps,
+        [&](std::string_view text) {
+            for (char c : text) {
+                WriteChar(static_cast<std::uint8_t>(c));
+                keepOffBottom();
+            }
+        },
+        [&] {
+            EndLine();
+            keepOffBottom();
+        });
+    const int reached = rowsLeft + CursorY();
+
+    for (int row = 1; row <= kScreenRows; ++row)
+        for (int column = 1; column <= kScreenColumns; ++column)
+            SetCellAt(column, row, cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]);
+    SetWindow(left, top, right, bottom);
+    MoveCursor(x, y);
+    return reached;
 }
 
 void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key) {

@@ -28,6 +28,14 @@ int CodeNumber(std::string_view code);
 void RenderSteps(std::string_view steps, const std::function<void(std::string_view)>& write,
                  const std::function<void()>& endLine);
 
+// The rows of the sheet's steps box, and how many of them the steps reach as
+// the sheet writes them: the row the cursor is left on, counted from the
+// box's top as if the box went on down. Beyond kStepsBoxRows the box scrolls
+// and its first rows go out of view. Writes on a scratch window of the
+// console and puts back the cells, window and cursor it found.
+inline constexpr int kStepsBoxRows = 8;
+int StepsRowsReached(std::string_view steps);
+
 // The labels of the help overlay, where they stand on the screen, in the
 // order they are written; tools that print a procedure as text use them too.
 struct SheetLabel {

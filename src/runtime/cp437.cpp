@@ -112,4 +112,14 @@ std::string Utf8ToCp437(std::string_view text) {
     return out;
 }
 
+std::optional<Utf8WithoutCp437> FirstWithoutCp437(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const std::optional<char32_t> cp = DecodeUtf8(text, i);
+        if (!cp || !UnicodeToCp437(*cp)) return Utf8WithoutCp437{start, i - start, cp};
+    }
+    return std::nullopt;
+}
+
 }  // namespace zor

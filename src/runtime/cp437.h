@@ -42,4 +42,14 @@ std::string Cp437ToUtf8(std::string_view text, bool keepControls = false);
 // Control characters stay as they are.
 std::string Utf8ToCp437(std::string_view text);
 
+// The first place where Utf8ToCp437 would write '?' for what the text holds:
+// its byte offset and length, and the character CP437 lacks, or nothing for
+// a byte that is not UTF-8 (its length then 1).
+struct Utf8WithoutCp437 {
+    std::size_t offset;
+    std::size_t length;
+    std::optional<char32_t> character;
+};
+std::optional<Utf8WithoutCp437> FirstWithoutCp437(std::string_view text);
+
 }  // namespace zor

@@ -138,7 +138,7 @@ std::string ResolveFileName(std::string_view name) {
         if (dir == nullptr) return exact;
         while (const dirent* entry = ::readdir(dir)) {
             std::string_view candidate(entry->d_name);
-            if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best))
+            if (SameIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best))
                 best = std::string(candidate);
         }
         ::closedir(dir);
@@ -156,7 +156,7 @@ void RemoveStaleTemporaryFiles(std::string_view name, long age) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate(entry->d_name);
         if (candidate.size() != name.size() + 2 + kSuffix || candidate.front() != '.' ||
-            candidate[name.size() + 1] != '.' || !SameIgnoringCase(candidate.substr(1, name.size()), name))
+            candidate[name.size() + 1] != '.' || !SameIgnoringAsciiCase(candidate.substr(1, name.size()), name))
             continue;
         const std::string_view suffix = candidate.substr(name.size() + 2);
         if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {

@@ -62,7 +62,7 @@ constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<ch
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 // True when the two texts differ at most in the case of ASCII letters.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The `count` characters of `text` from column `first` (1-based): fewer when
 // the text ends first, none when it ends before `first` or either is below 1.

@@ -43,7 +43,7 @@ bool AllCapitals(std::string_view word) {
 
 std::optional<KeyEvent> Named(std::string_view word, bool bracketed) {
     for (const LabelName& l : kLabelNames)
-        if (SameIgnoringCase(word, l.name) && (bracketed || (!l.bracketedOnly && AllCapitals(word))))
+        if (SameIgnoringAsciiCase(word, l.name) && (bracketed || (!l.bracketedOnly && AllCapitals(word))))
             if (const KnownKey* key = FindKeyNamed(l.name)) return key->key;
     return std::nullopt;
 }

@@ -33,6 +33,60 @@ describe("the program's pictures", () => {
   });
 });
 
+// Debian 12's Node.js is 18 (18.19 and later): every package the lockfile pins must allow
+// it, as a driver release for Node.js 20 would not run there.
+const DEBIAN_NODE = [18, 19, 0];
+
+// Whether a version (three numbers) is in an engines range of the forms npm
+// packages use: alternatives joined by ||, each of comparators (>=, >, <=,
+// <, =, ^, ~ or a bare version, its missing parts 0).
+function inRange(version, range) {
+  const compare = (a, b) => a[0] - b[0] || a[1] - b[1] || a[2] - b[2];
+  const parse = (text) => {
+    const parts = text.replace(/^v/, '').split('.').map((p) => (/^\d+$/.test(p) ? Number(p) : null));
+    const given = parts.findIndex((p) => p === null);
+    const length = given < 0 ? parts.length : given;
+    return { numbers: [0, 1, 2].map((i) => (i < length ? parts[i] : 0)), length };
+  };
+  const holds = (comparator) => {
+    const [, op, text] = comparator.match(/^(>=|<=|>|<|=|\^|~)?\s*(.+)$/);
+    const { numbers: v, length } = parse(text);
+    const c = compare(version, v);
+    const next = (index) => [...v.slice(0, index), v[index] + 1, 0, 0].slice(0, 3);
+    switch (op) {
+      case '>=': return c >= 0;
+      case '>': return c > 0;
+      case '<=': return c <= 0;
+      case '<': return c < 0;
+      case '^': return c >= 0 && compare(version, next(v[0] > 0 || length < 2 ? 0 : 1)) < 0;
+      case '~': return c >= 0 && compare(version, next(length < 2 ? 0 : 1)) < 0;
+      default: return length >= 3 ? c === 0 : c >= 0 && compare(version, next(length - 1)) < 0;
+    }
+  };
+  return range.split('||').some((alternative) =>
+    alternative.trim().split(/\s+/).filter((c) => c !== '').every(holds));
+}
+
+describe("the driver's Node.js", () => {
+  test('the range reader reads the ranges packages give', () => {
+    const cases = [
+      ['>=18', true], ['>=20', false], ['>=18.20.0', false], ['>=14.17.0', true], ['>16 <19', true],
+      ['^18.0.0', true], ['^20 || ^18', true], ['^20.11', false], ['~18.19.1', false], ['18', true],
+      ['18.x', true], ['20', false], ['<18', false], ['>=12 <18', false],
+    ];
+    for (const [range, allows] of cases) assert.equal(inRange(DEBIAN_NODE, range), allows, range);
+  });
+  test("every package of the lockfile runs on Debian 12's Node.js", () => {
+    const lock = JSON.parse(readFileSync(new URL('./package-lock.json', import.meta.url), 'utf8'));
+    const pinned = Object.entries(lock.packages).filter(([name]) => name !== '');
+    assert.ok(pinned.length > 0, 'the lockfile pins nothing');
+    for (const [name, entry] of pinned) {
+      const range = entry.engines?.node;
+      if (range) assert.ok(inRange(DEBIAN_NODE, range), `${name} ${entry.version} wants Node.js ${range}`);
+    }
+  });
+});
+
 const DEVICES = [
   { name: 'phone', touch: true, context: { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true } },
   { name: 'desktop', touch: false, context: { viewport: { width: 1280, height: 800 } } },

@@ -242,6 +242,8 @@ TEST_F(Facilities, CodeSearchMatchesCodesBeginningWithTheInputInItsCase) {
     };
     const Case cases[] = {
         {"*1", {0, 1}}, {"1", {3}}, {"#", {2}}, {"A", {4}}, {"a", {5}}, {"*100", {}}, {"Captura", {}},
+        // ESC clears what was typed and the prompt stays; BACKSPACE takes one back.
+        {"A{Esc}*1", {0, 1}}, {"*2{Backspace}1", {0, 1}},
     };
     WriteFacilities(file);
     ForEachCase(cases, &Case::input, [&](const Case& c) {
@@ -403,7 +405,7 @@ TEST_F(Facilities, MenuDrawsItsBoxAndItems) {
     };
     const Hotkey hotkeys[] = {{27, 10, 0}, {40, 11, 15}, {40, 12, 15}, {27, 13, 15}};
     ForEachCase(hotkeys, &Hotkey::row, [&](const Hotkey& h) {
-        EXPECT_EQ(ShotCell(shot, h.column, h.row).attr, Attr(9, h.bg)) << h.row;
+        EXPECT_EQ(ShotCell(shot, h.column, h.row).attr, Attr(LightBlue, h.bg)) << h.row;
     });
     const std::string help = " Apresenta todas as facilidades e seus codigos.";
     EXPECT_EQ(ShotText(shot, 2, 25, 78), help + std::string(78 - help.size(), ' '));

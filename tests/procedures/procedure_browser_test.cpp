@@ -198,6 +198,7 @@ TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
         {"Fchamadas{Enter}", "Consultar bloco de chamadas"},
         {"F" + tooLong + "{Enter}", "submenu"},
         {"Fnada disso{Enter}", "submenu"},
+        {"Fnada{Esc}bloq{Enter}{Enter}", "Bloquear circuito"},  // ESC clears the typed text
         {"F{Enter}", "submenu"},
     };
     ForEachCase(cases, &Case::keys, [&](const Case& c) {
@@ -222,6 +223,8 @@ TEST_F(Browser, CodeSearch) {
     const Case cases[] = {
         {"C7002{Enter}", "Bloquear circuito"},
         {"C700299{Enter}", "Bloquear circuito"},  // only the first four characters count
+        {"C12{Esc}7002{Enter}", "Bloquear circuito"},  // ESC clears the typed text, the prompt stays
+        {"C7003{Backspace}2{Enter}", "Bloquear circuito"},
         {"C7002{Enter}{Esc}", "submenu"},
         {"C7002{Enter}{Enter}", "submenu"},
         {"C9999{Enter}", "submenu"},

@@ -129,6 +129,47 @@ TEST_F(Sheet, StepsWindowIncludesRow19AndScrollsThere) {
     EXPECT_EQ(TextAt(8, 20, 6), "Obs.: ");
 }
 
+// The rows the steps reach, and on the sheet itself what scrolled out of
+// the box: beyond 8 rows the box's top row shows a later line.
+TEST_F(Sheet, StepsRowsReachedIsWhereTheBoxScrolls) {
+    struct Case {
+        std::string steps;
+        int rows;
+        std::string topRow;  // the start of row 12 on the sheet
+    };
+    const Case cases[] = {
+        {"", 1, "  "},
+        {"ABC", 1, "AB"},
+        {"A*", 2, "A "},
+        {"A$B$C$D$E$F$G$H", 8, "A "},
+        {"A*B*C*D*E*F*G*", 8, "A "},
+        {"A*B*C*D*E*F*G*H*", 9, "B "},
+        {"A$B$C$D$E$F$G$H$I$J", 10, "C "},
+        // A line feed in the data moves down without going back to the left.
+        {"A\nB$C$D$E$F$G$H$I", 9, " B"},
+        {"A" + std::string(49, '$'), 50, "  "},
+        {std::string(50, '$'), 51, "  "},
+    };
+    ForEachCase(cases, &Case::steps, [&](const Case& c) {
+        AttachDevice(&device);
+        SetWindow(3, 4, 20, 9);
+        MoveCursor(5, 2);
+        WriteText("antes");
+        const ScreenCells before = Screen();
+        EXPECT_EQ(StepsRowsReached(c.steps), c.rows);
+        EXPECT_TRUE(Screen() == before);
+        EXPECT_EQ(WindowLeft(), 3);
+        EXPECT_EQ(WindowBottom(), 9);
+        EXPECT_EQ(CursorX(), 10);
+        EXPECT_EQ(CursorY(), 2);
+
+        ProcedureRecord r = Sample();
+        r.Steps = c.steps;
+        ShowUntilKeysRunOut(r, "");
+        EXPECT_EQ(TextAt(8, 12, 2), c.topRow);
+    });
+}
+
 TEST_F(Sheet, UpperCasesOnlyAsciiLettersAndShowsEmptyNotesAsObsAlone) {
     ProcedureRecord r = Sample();
     r.Group = "classe \x82 3";

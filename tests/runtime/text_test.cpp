@@ -33,8 +33,8 @@ TEST(LetterCase, OnlyAsciiLettersFold) {
         {"[", "{", false},
     };
     ForEachCase(cases, &Case::a, [](const Case& c) {
-        EXPECT_EQ(SameIgnoringCase(c.a, c.b), c.same) << c.b;
-        EXPECT_EQ(SameIgnoringCase(c.b, c.a), c.same) << c.b;
+        EXPECT_EQ(SameIgnoringAsciiCase(c.a, c.b), c.same) << c.b;
+        EXPECT_EQ(SameIgnoringAsciiCase(c.b, c.a), c.same) << c.b;
     });
 }
 

@@ -117,8 +117,40 @@ TEST(HeadlessScript, MouseReportsAtScreenCells) {
                                  KeyEvent::Wheel(false, 80, 25)};
     for (const KeyEvent& e : expected) EXPECT_EQ(device.WaitKey(std::nullopt), e);
     ForEachCase({"{Click 0 5}", "{Click 81 5}", "{Click 5 26}", "{Click 5}", "{Click 5 5 5}",
-                 "{Click  5 5}", "{Click 5 5 }", "{Click5 5}", "{Wheel 5 5}", "{click 5 5}",
+                 "{Click  5 5}", "{Click 5 5 }", "{Click5 5}", "{Wheel 5 5}", "{clic 5 5}",
                  "{Click x 5}", "{Click 5 -1}"}, [&](const char* bad) {
+        EXPECT_THROW(device.Keys(bad), std::invalid_argument) << bad;
+    });
+}
+
+// Key names are read in any letter case; what is not a name stays refused.
+TEST(HeadlessScript, KeyNamesInAnyLetterCase) {
+    struct Case {
+        const char* script;
+        KeyEvent key;
+    };
+    const Case cases[] = {
+        {"{enter}", KeyEvent::Char(kKeyEnter)},
+        {"{ENTER}", KeyEvent::Char(kKeyEnter)},
+        {"{eNtEr}", KeyEvent::Char(kKeyEnter)},
+        {"{esc}", KeyEvent::Char(kKeyEsc)},
+        {"{f1}", KeyEvent::Extended(kScanF1)},
+        {"{f12}", KeyEvent::Extended(kScanF12)},
+        {"{PGDN}", KeyEvent::Extended(kScanPgDn)},
+        {"{shift+tab}", KeyEvent::Extended(kScanBackTab)},
+        {"{lbrace}", KeyEvent::Char('{')},
+        {"{click 12 5}", KeyEvent::Click(12, 5)},
+        {"{WHEELUP 1 1}", KeyEvent::Wheel(true, 1, 1)},
+        {"{wheeldown 80 25}", KeyEvent::Wheel(false, 80, 25)},
+    };
+    ForEachCase(cases, &Case::script, [](const Case& c) {
+        HeadlessDevice device;
+        device.Keys(c.script);
+        ASSERT_EQ(device.KeysLeft(), 1u);
+        EXPECT_EQ(device.WaitKey(std::nullopt), c.key);
+    });
+    ForEachCase({"{entr}", "{enter }", "{f13}", "{f}", "{shift tab}", "{clickk 5 5}"}, [](const char* bad) {
+        HeadlessDevice device;
         EXPECT_THROW(device.Keys(bad), std::invalid_argument) << bad;
     });
 }

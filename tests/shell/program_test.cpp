@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "device/glyph_map.h"
 #include "procedures/procedure_record.h"
 #include "screen/primitives.h"
 #include "shell/program.h"
@@ -104,6 +110,71 @@ TEST_F(Program, RightPasswordOpensTheMainMenu) {
     EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(Black, White)));
     // The password boxes are gone: the title screen shows under the menu.
     EXPECT_EQ(CellAt(50, 3).ch, static_cast<std::uint8_t>(kMediumShade));
+}
+
+// The banner's block letters on their shaded ground, as a terminal with an
+// ASCII-only character set and no line-drawing set shows them (the Linux
+// console outside UTF-8): the letters read back from the glyphs sent, on the
+// title and password screens and under the main menu.
+TEST_F(Program, BannerLettersReadBackOnAnAsciiOnlyTerminal) {
+    // Each letter of the banner, rows 17-21: its blocks as #, its ground as .
+    const std::map<std::vector<std::string>, char> letters = {
+        {{"######", "....#.", "...#..", "..#...", "######"}, 'Z'},
+        {{".####.", "#....#", "#....#", "#....#", ".####."}, 'O'},
+        {{"#####.", "#....#", "#####.", "#...#.", "#....#"}, 'R'},
+        {{"...##.", "..#.#.", ".#..#.", "######", "....#."}, '4'},
+        {{".####.", "#....#", ".####.", "#....#", ".####."}, '8'},
+        {{"######", "....#.", "...#..", "..#...", "..#..."}, '7'},
+        {{".####.", "#...##", "#..#.#", "##...#", ".####."}, '0'},
+    };
+    const GlyphMap ascii = MapGlyphs({[](char32_t u) -> std::optional<std::string> {
+                                          if (u >= 0x80) return std::nullopt;
+                                          return std::string(1, static_cast<char>(u));
+                                      },
+                                      ""});
+    // What the terminal shows of rows 17-21, as ink (#) or ground (.).
+    const auto banner = [&]() {
+        std::vector<std::string> rows;
+        for (int r = 17; r <= 21; ++r) {
+            std::string row;
+            for (int c = 1; c <= 80; ++c) row += ascii[CellAt(c, r).ch].bytes == "#" ? '#' : '.';
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    // The letters of the banner, split at the columns without ink; a wider
+    // gap is a blank.
+    const auto read = [&](const std::vector<std::string>& rows) {
+        std::string text;
+        int gap = 0;
+        for (int c = 0; c < 80;) {
+            int end = c;
+            const auto inked = [&](int column) {
+                return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r[column] == '#'; });
+            };
+            while (end < 80 && inked(end)) ++end;
+            if (end == c) {
+                ++gap;
+                ++c;
+                continue;
+            }
+            if (!text.empty() && gap > 2) text += ' ';
+            gap = 0;
+            std::vector<std::string> glyph;
+            for (const std::string& r : rows)
+                glyph.push_back(r.substr(static_cast<std::size_t>(c), static_cast<std::size_t>(end - c)));
+            const auto found = letters.find(glyph);
+            text += found == letters.end() ? '?' : found->second;
+            c = end;
+        }
+        return text;
+    };
+    ForEachCase({"59", "5908{Enter}"}, [&](const char* keys) {
+        ClearAllSlots();
+        RunUntilWaiting(keys);
+        const std::vector<std::string> rows = banner();
+        EXPECT_EQ(read(rows), "ZOR 4870") << ::testing::PrintToString(rows);
+    });
 }
 
 TEST_F(Program, RefusedPasswordsEndAfterThreeSecondsWithExitCodeZero) {

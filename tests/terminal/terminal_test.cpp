@@ -180,6 +180,33 @@ TEST(TerminalInTmux, MouseReportsStayOffWhenTheSettingSaysSo) {
     EXPECT_EQ(tmux.WaitForExit(), 255);
 }
 
+// Inside GNU screen (STY set, or TERM=screen outside tmux) the program asks
+// for mouse reports only when told to, since screen then holds a lone ESC;
+// TERM=screen inside tmux (its older default) is tmux, which reports.
+TEST(TerminalInTmux, InsideGnuScreenMouseReportsWaitToBeAskedFor) {
+    struct Case {
+        const char* environment;
+        const char* modes;
+    };
+    ForEachCase(
+        {
+            Case{"STY=4242.pts-0.zor", "0,0"},
+            Case{"STY=4242.pts-0.zor ZORHELP_MOUSE=1", "1,1"},
+            Case{"TERM=screen TMUX=", "0,0"},
+            Case{"TERM=screen TMUX= ZORHELP_MOUSE=1", "1,1"},
+            Case{"TERM=screen", "1,1"},
+        },
+        &Case::environment, [](const Case& c) {
+            TmuxSession tmux(80, 25);
+            tmux.StartProgram(ZOR_BUILD_DATA_DIR, c.environment);
+            tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+            EXPECT_EQ(tmux.MouseModes(), c.modes);
+            tmux.Keys({"C-c"});
+            EXPECT_EQ(tmux.WaitForExit(), 255);
+            ExpectTerminalRestored(tmux);
+        });
+}
+
 TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
     TmuxSession tmux(70, 20);
     tmux.StartProgram(ZOR_BUILD_DATA_DIR);
@@ -218,6 +245,88 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
             EXPECT_EQ(pane.At(column, row).ch.size(), 1u) << "not ASCII at " << column << "," << row;
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
+// tmux and screen, whose smacs is SO, show the line-drawing set only once
+// enacs has named it: outside UTF-8 their box lines, shades and blocks are
+// line-drawing cells, and the shell's next line is plain text again.
+TEST(TerminalInTmux, OutsideUtf8TmuxAndScreenDrawWithTheirLineDrawingSet) {
+    ForEachCase({"tmux-256color", "screen"}, [](const char* term) {
+        TmuxSession tmux(80, 25);
+        tmux.StartProgram(ZOR_BUILD_DATA_DIR, std::string("LANG=C LC_ALL=C TERM=") + term);
+        const PaneImage pane =
+            tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+        EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
+        EXPECT_FALSE(pane.At(4, 1).lineDrawing);
+        const std::tuple<int, int, const char*> marks[] = {
+            {1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}, {15, 17, "0"}, {59, 10, "0"}};
+        ForEachCase(marks, [&](const std::tuple<int, int, const char*>& mark) {
+            const auto& [column, row, ch] = mark;
+            EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row << "\n" << pane.Dump();
+            EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
+        });
+        tmux.Keys({"C-c"});
+        EXPECT_EQ(tmux.WaitForExit(), 255);
+        ExpectTerminalRestored(tmux);
+        const PaneImage after = tmux.Capture();
+        int row = 1;
+        while (row <= after.Rows() && !Shows(after, 1, row, "^C")) ++row;
+        ASSERT_LE(row, after.Rows()) << after.Dump();
+        EXPECT_FALSE(after.At(1, row).lineDrawing) << "the report is written in the line-drawing set";
+    });
+}
+
+// Where the terminal keeps no alternate screen though its description has
+// one (GNU screen with altscreen off; here tmux told so), every end leaves
+// the cursor on the last row, first column, and the shell's next line below
+// the picture, not in it.
+TEST(TerminalInTmux, WithoutAKeptAlternateScreenEveryEndLeavesTheCursorOnTheLastRow) {
+    enum class End { Fim, BreakKey, Signal, MissingData };
+    struct Case {
+        const char* name;
+        End end;
+        int signal;
+        int code;
+        std::string_view printed;  // on the row above the last, after a scroll
+    };
+    const Case cases[] = {
+        {"Fim", End::Fim, 0, 0, ""},
+        {"break key", End::BreakKey, 0, 255, "^C"},
+        {"SIGTERM on a sheet", End::Signal, SIGTERM, 128 + SIGTERM, ""},
+        {"SIGHUP on a sheet", End::Signal, SIGHUP, 128 + SIGHUP, ""},
+        {"run-time error", End::MissingData, 0, 2, "Runtime error 2 at "},
+    };
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
+        TmuxSession tmux(80, 25);
+        tmux.Configure("set -g alternate-screen off");
+        const std::filesystem::path empty = tmux.Dir() / "empty";
+        std::filesystem::create_directory(empty);
+        tmux.StartProgram(c.end == End::MissingData ? empty : std::filesystem::path(ZOR_BUILD_DATA_DIR));
+        if (c.end != End::MissingData) {
+            tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+            tmux.Type("5908");
+            tmux.Keys({"Enter"});
+            tmux.WaitFor([](const PaneImage& p) { return MenuShown(p); }, "the main menu");
+        }
+        if (c.end == End::Fim) tmux.Type("fs");
+        if (c.end == End::BreakKey) tmux.Keys({"C-c"});
+        if (c.end == End::Signal) {
+            tmux.Type("oc4060");
+            tmux.Keys({"Enter"});
+            tmux.WaitFor([](const PaneImage& p) { return p.Row(25).find("<F1> - Tabela") != std::string::npos; },
+                         "the procedure sheet");
+            kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
+        }
+        EXPECT_EQ(tmux.WaitForExit(), c.code);
+        ExpectTerminalRestored(tmux);
+        const PaneImage pane = tmux.Capture();
+        if (c.printed.empty()) {
+            EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,24") << pane.Dump();
+        } else {
+            EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,24") << pane.Dump();
+            EXPECT_TRUE(Shows(pane, 1, 24, c.printed)) << pane.Dump();
+        }
+    });
 }
 
 TEST(TerminalInTmux, StopGivesTheTerminalBack) {

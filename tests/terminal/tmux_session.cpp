@@ -167,6 +167,10 @@ TmuxSession::TmuxSession(int columns, int rows) : columns_(columns), rows_(rows)
                               "set -g escape-time 0\n";
 }
 
+void TmuxSession::Configure(const std::string& line) {
+    std::ofstream(config_, std::ios::app) << line << "\n";
+}
+
 TmuxSession::~TmuxSession() { Tmux("kill-server"); }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {

@@ -60,6 +60,10 @@ public:
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
+    // A line more for the server's configuration ("set -g alternate-screen
+    // off"); only before StartProgram.
+    void Configure(const std::string& line);
+
     // A folder of the session's own for files the command leaves behind.
     const std::filesystem::path& Dir() const { return scratch_.Path(); }
 

@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/access_password.h"
+#include "support/cases.h"
 
 namespace zor {
 namespace {
@@ -78,6 +81,50 @@ TEST(HashPassword, HashesThePasswordAsThePromptReadsIt) {
         EXPECT_TRUE(CheckAccessPassword(c.typed));
     }
     SetAccessPasswordHash(ReadPasswordSetting().hash);
+}
+
+// On a terminal the password is asked for twice, in English; a second line
+// that differs, or a terminal that cannot be read, makes no hash, and a
+// refused password is refused before it is asked again.
+TEST(HashPassword, OnATerminalAsksTwice) {
+    const std::vector<std::string> both = {"New password: ", "The same password again: "};
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> typed;
+        int status;
+        std::vector<std::string> prompts;
+        const char* says;  // on standard error
+    };
+    const Case cases[] = {
+        {"the same twice", {"Troca-1", "Troca-1"}, 0, both, ""},
+        {"another", {"Troca-1", "Troca-2"}, 1, both, "the two passwords differ; no hash was made"},
+        {"another case", {"Troca-1", "troca-1"}, 1, both, "the two passwords differ"},
+        {"a prefix", {"Troca-1", "Troca-"}, 1, both, "the two passwords differ"},
+        {"refused at once", {"", ""}, 1, {both[0]}, "an empty password"},
+        {"first unread", {std::nullopt}, 1, {both[0]}, "cannot read a password from the terminal"},
+        {"second unread", {"Troca-1", std::nullopt}, 1, both, "cannot read a password from the terminal"},
+    };
+    testing::ForEachCase(cases, &Case::name, [](const Case& c) {
+        std::vector<std::string> prompts;
+        const HiddenPrompt ask = [&](const char* prompt) {
+            prompts.emplace_back(prompt);
+            return prompts.size() <= c.typed.size() ? c.typed[prompts.size() - 1] : std::nullopt;
+        };
+        std::istringstream in("Outra-9\n");  // not read
+        std::ostringstream out, err;
+        EXPECT_EQ(HashPasswordCommand(in, ask, out, err), c.status) << err.str();
+        EXPECT_EQ(prompts, c.prompts);
+        if (c.status != 0) {
+            EXPECT_EQ(out.str(), "");
+            EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+            return;
+        }
+        EXPECT_EQ(err.str(), "");
+        SetAccessPasswordHash(out.str().substr(0, out.str().size() - 1));
+        EXPECT_TRUE(CheckAccessPassword("Troca-1"));
+        EXPECT_FALSE(CheckAccessPassword("Outra-9"));
+        SetAccessPasswordHash(ReadPasswordSetting().hash);
+    });
 }
 
 // The command itself, from a pipe, with a CR LF line end.

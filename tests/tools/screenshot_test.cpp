@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -78,7 +79,9 @@ TEST_F(Screenshot, ReportsWhyThereIsNoPicture) {
     };
     const Case cases[] = {
         {"5908{Nope}", ZOR_BUILD_DATA_DIR, "bad key script"},
-        {"5908{Enter}fsxyz", ZOR_BUILD_DATA_DIR, "ended with exit code 0"},
+        {"5908{Enter}fsxyz", ZOR_BUILD_DATA_DIR, "ended with exit code 0 before the keys ran out, 3 of them unread"},
+        {"5908{Enter}fs", ZOR_BUILD_DATA_DIR, "ended with exit code 0 with the script's last key"},
+        {"1234{Enter}", ZOR_BUILD_DATA_DIR, "ended with exit code 0 with the script's last key"},
         {"5908{Enter}", dir / "empty", "Runtime error 2"},
         {"5908{Enter}", dir / "missing", "data folder"},
     };
@@ -87,6 +90,37 @@ TEST_F(Screenshot, ReportsWhyThereIsNoPicture) {
         std::string error;
         EXPECT_FALSE(TakeScreenshot(c.script, c.data, error)) << c.script;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.script << ": " << error;
+    });
+}
+
+// The list's folder is made, with the folders above it, when missing; one
+// that cannot be made is said once.
+TEST_F(Screenshot, ListMakesItsFolder) {
+    WriteFile("screens.list", "title\nmain-menu 5908{Enter}\n");
+    WriteFile("file", "");
+    struct Case {
+        fs::path outDir;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir / "new" / "pictures", 0, ""},
+        {".", 0, ""},
+        {dir / "file" / "pictures", 1, "cannot make the folder"},
+    };
+    ForEachCase(cases, &Case::outDir, [&](const Case& c) {
+        std::ostringstream out, err;
+        const std::vector<std::string> args = {"--data", ZOR_BUILD_DATA_DIR, "--list", "screens.list",
+                                               c.outDir.string()};
+        EXPECT_EQ(ScreenshotCommand(args, out, err), c.status) << err.str();
+        if (c.status != 0) {
+            const std::string said = err.str();
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            return;
+        }
+        for (const char* name : {"title.svg", "title.txt", "main-menu.svg", "main-menu.txt"})
+            EXPECT_TRUE(fs::is_regular_file(c.outDir / name)) << name;
     });
 }
 

@@ -43,6 +43,12 @@ ProcedureRecord Rec(const std::string& code, const std::string& group,
     return r;
 }
 
+ProcedureRecord WithSteps(const std::string& code, const std::string& steps) {
+    ProcedureRecord r = Rec(code, "G");
+    r.Steps = steps;
+    return r;
+}
+
 class Zortool : public testing::TempDirTest {
 protected:
     struct Result {
@@ -85,7 +91,17 @@ TEST_F(Zortool, DumpThenBuildGivesBackTheSameRecordTexts) {
     odd.Steps = "A$$B!";
     ProcedureImage longGroup = EncodeProcedure(Rec("9001", "Curto"));
     longGroup[0] = 60;
-    std::string bytes = ReadFile("a.dat") + ProcedureFileBytes({odd});
+    // Every byte the file can hold, which the build must take back from the
+    // dump now that it refuses what CP437 lacks.
+    std::vector<ProcedureRecord> everyByte;
+    for (int first = 0; first < 256; first += 50) {
+        std::string run;
+        for (int b = first; b < std::min(first + 50, 256); ++b) run += static_cast<char>(b);
+        ProcedureRecord r = Rec(std::to_string(9100 + first), run, run);
+        r.Steps = run;
+        everyByte.push_back(r);
+    }
+    std::string bytes = ReadFile("a.dat") + ProcedureFileBytes({odd}) + ProcedureFileBytes(everyByte);
     bytes.append(reinterpret_cast<const char*>(longGroup.data()), longGroup.size());
     WriteFile("b.dat", bytes);
 
@@ -124,6 +140,17 @@ TEST_F(Zortool, BuildErrorsNameTheLineAndWriteNothing) {
         {"Codigo: 1000\nfuncao: minusculas\n", "src.txt:2: ", "expected one of"},
         {"Codigo: 1000\nGrupo: A\nGrupo: B\n", "src.txt:3: ", "Grupo given twice"},
         {"Codigo: 1000\n\nGrupo: sem codigo\nFuncao: X\n", "src.txt:3: ", "procedure without Codigo"},
+        // Letters CP437 lacks, everyday Portuguese among them, and bytes that
+        // are not UTF-8 (Latin-1, a cut sequence, an over-long form) are named.
+        {"Codigo: 1000\nFuncao: Opera\xC3\xA7\xC3\xA3o e manuten\xC3\xA7\xC3\xB5" "es\n", "src.txt:2: ",
+         "Funcao holds \"\xC3\xA3\" (U+00E3), a character code page 437 lacks"},
+        {"Codigo: 1000\nObs: \xE2\x82\xAC 5\n", "src.txt:2: ", "Obs holds \"\xE2\x82\xAC\" (U+20AC)"},
+        {"Codigo: 1000\nGrupo: a\xE2\x90\x80\xC3\x95\n", "src.txt:2: ", "Grupo holds \"\xC3\x95\" (U+00D5)"},
+        {"Codigo: 1000\nNivel: \xC2\x9B" "1\n", "src.txt:2: ", "Nivel holds (U+009B), a character"},
+        {"Codigo: 1000\nDescricao: Opera\xE7\xE3o\n", "src.txt:2: ",
+         "Descricao holds bytes that are not UTF-8 (0xE7 at byte 6 of the value)"},
+        {"Codigo: 1000\nPassos: 1000*\xC3\n", "src.txt:2: ", "Passos holds bytes that are not UTF-8 (0xC3 at byte 6"},
+        {"Codigo: 1000\nPassos: \xC0\xAA\n", "src.txt:2: ", "Passos holds bytes that are not UTF-8 (0xC0 at byte 1"},
     };
     ForEachCase(cases, &Case::source, [&](const Case& c) {
         WriteFile("src.txt", c.source);
@@ -250,6 +277,11 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
          "record 3 (code \"1050\"): the code of record 1 again; only record 1 is reachable"},
         {ProcedureFileBytes(manyGroups), "19 groups: the group list shows 18 at once"},
         {ProcedureFileBytes(bigGroup), "group \"Ramais\" has 17 procedures: its list shows 16 at once"},
+        {ProcedureFileBytes({WithSteps("1000", "1*2*3*4*5*6*7*8*")}),
+         "record 1 (code \"1000\"): the steps take 9 rows: the sheet's box shows 8, and the first row scrolls "
+         "out of view"},
+        {ProcedureFileBytes({Rec("1000", "G"), WithSteps("1001", "1$2$3$4$5$6$7$8$9$10")}),
+         "record 2 (code \"1001\"): the steps take 10 rows: the sheet's box shows 8, and the first 2 rows scroll"},
     };
     ForEachCase(cases, &Case::problem, [&](const Case& c) {
         WriteFile("bad.dat", c.bytes);
@@ -261,7 +293,8 @@ TEST_F(Zortool, CheckReportsWhatTheProgramWouldMeet) {
     manyGroups.pop_back();
     bigGroup.pop_back();
     const auto size = [](const std::vector<ProcedureRecord>& records) { return records.size(); };
-    ForEachCase({manyGroups, bigGroup}, size, [&](const std::vector<ProcedureRecord>& records) {
+    const std::vector<ProcedureRecord> fullBox{WithSteps("1000", "1*2*3*4*5*6*7*8")};
+    ForEachCase({manyGroups, bigGroup, fullBox}, size, [&](const std::vector<ProcedureRecord>& records) {
         WriteFile("edge.dat", ProcedureFileBytes(records));
         EXPECT_EQ(Check("edge.dat").status, 0) << Check("edge.dat").out;
     });

@@ -138,6 +138,13 @@ FileReport Examine(const RecordFileContents& contents) {
                                    max + "; the program shows the first " + max + " characters");
         }
         if (!IsValidCode(r.Code)) problems.push_back(RecordName(k, r) + ": the code is not four digits");
+        if (const int rows = StepsRowsReached(r.Steps); rows > kStepsBoxRows) {
+            const int lost = rows - kStepsBoxRows;
+            problems.push_back(RecordName(k, r) + ": the steps take " + std::to_string(rows) +
+                               " rows: the sheet's box shows " + std::to_string(kStepsBoxRows) + ", and " +
+                               (lost == 1 ? "the first row scrolls" : "the first " + std::to_string(lost) + " rows scroll") +
+                               " out of view");
+        }
         const auto [first, inserted] = firstWithCode.try_emplace(r.Code.str(), k);
         const std::string firstName = "record " + std::to_string(first->second + 1);
         if (!inserted)

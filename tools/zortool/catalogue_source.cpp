@@ -1,6 +1,8 @@
 #include "catalogue_source.h"
 
 #include <array>
+#include <cstdio>
+#include <optional>
 
 #include "runtime/cp437.h"
 
@@ -45,15 +47,37 @@ std::string TextToSource(std::string_view text) {
     return out;
 }
 
-std::string SourceToText(std::string_view raw) {
+// The CP437 text of a source value. The first character of the value that
+// CP437 lacks, or byte that is not UTF-8, is left in `stray` (its offset in
+// the value), and comes out as '?'.
+std::string SourceToText(std::string_view raw, std::optional<Utf8WithoutCp437>& stray) {
     std::string text;
     for (std::size_t pos = 0;;) {
         const std::size_t nul = raw.find(kNulSymbol, pos);
-        text += Utf8ToCp437(raw.substr(pos, nul == std::string_view::npos ? std::string_view::npos : nul - pos));
+        const std::string_view piece =
+            raw.substr(pos, nul == std::string_view::npos ? std::string_view::npos : nul - pos);
+        if (!stray && (stray = FirstWithoutCp437(piece))) stray->offset += pos;
+        text += Utf8ToCp437(piece);
         if (nul == std::string_view::npos) return text;
         text += '\0';
         pos = nul + kNulSymbol.size();
     }
+}
+
+// "\"ã\" (U+00E3), a character code page 437 lacks", or for a byte that is
+// not UTF-8 its value. A control character is named only by its number.
+std::string StrayMessage(std::string_view raw, const Utf8WithoutCp437& stray) {
+    char number[16];
+    if (!stray.character) {
+        std::snprintf(number, sizeof number, "0x%02X", static_cast<unsigned char>(raw[stray.offset]));
+        return "bytes that are not UTF-8 (" + std::string(number) + " at byte " + std::to_string(stray.offset + 1) +
+               " of the value)";
+    }
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(*stray.character));
+    constexpr char32_t kFirstGraphic = 0xA0;  // past the C1 control codes
+    const std::string shown =
+        *stray.character >= kFirstGraphic ? "\"" + std::string(raw.substr(stray.offset, stray.length)) + "\" " : "";
+    return shown + "(" + number + "), a character code page 437 lacks";
 }
 
 }  // namespace
@@ -113,7 +137,10 @@ std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::ve
         }
         std::string_view raw = line.substr(colon + 1);
         if (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-        const std::string value = SourceToText(raw);
+        std::optional<Utf8WithoutCp437> stray;
+        const std::string value = SourceToText(raw, stray);
+        if (stray)
+            errors.push_back({lineNumber, std::string(kKeys[key].key) + " holds " + StrayMessage(raw, *stray)});
         if (seen[key]) errors.push_back({lineNumber, std::string(kKeys[key].key) + " given twice in one procedure"});
         seen[key] = true;
         if (value.size() > kKeys[key].maxLength)

@@ -43,8 +43,9 @@ struct SourceError {
 };
 
 // Parses the source; every problem (an unknown key, a repeated key, a
-// missing or malformed code, a value longer than its field) is reported with
-// its line, never cut silently.
+// missing or malformed code, a value longer than its field, a character code
+// page 437 lacks, bytes that are not UTF-8) is reported with its line, never
+// cut or replaced silently.
 std::vector<ProcedureRecord> ParseCatalogueSource(std::string_view text, std::vector<SourceError>& errors);
 
 // Writes records in the source format; parsing the result gives back the

@@ -46,35 +46,75 @@ std::optional<std::string> PromptablePassword(std::string_view line, std::string
     return password;
 }
 
-int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, std::ostream& err) {
-    std::string line;
-    if (fromTerminal) {
-        const char* typed = getpass("Nova senha: ");
-        if (typed == nullptr) return 1;
-        line = typed;
-        explicit_bzero(const_cast<char*>(typed), std::strlen(typed));
+namespace {
+
+// Wipes a line read when it goes out of scope.
+struct WipedLine {
+    std::string text;
+    WipedLine() = default;
+    WipedLine(const WipedLine&) = delete;
+    WipedLine& operator=(const WipedLine&) = delete;
+    ~WipedLine() { explicit_bzero(text.data(), text.size()); }
+};
+
+bool AskHidden(const HiddenPrompt& ask, const char* prompt, WipedLine& line, std::ostream& err) {
+    std::optional<std::string> typed = ask(prompt);
+    if (!typed) {
+        err << "zortool: cannot read a password from the terminal\n";
+        return false;
+    }
+    line.text.swap(*typed);
+    return true;
+}
+
+std::optional<std::string> AskWithGetpass(const char* prompt) {
+    char* typed = getpass(prompt);
+    if (typed == nullptr) return std::nullopt;
+    std::string line = typed;
+    explicit_bzero(typed, std::strlen(typed));
+    return line;
+}
+
+}  // namespace
+
+int HashPasswordCommand(std::istream& in, const HiddenPrompt& ask, std::ostream& out, std::ostream& err) {
+    WipedLine line;
+    if (ask) {
+        if (!AskHidden(ask, "New password: ", line, err)) return 1;
     } else {
-        if (!std::getline(in, line)) {
+        if (!std::getline(in, line.text)) {
             err << "zortool: no password given on standard input\n";
             return 1;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     }
     std::string why;
-    std::optional<std::string> password = PromptablePassword(line, why);
-    explicit_bzero(line.data(), line.size());
-    if (!password) {
+    std::optional<std::string> promptable = PromptablePassword(line.text, why);
+    if (!promptable) {
         err << "zortool: " << why << "; choose another\n";
         return 1;
     }
-    const auto hash = HashPassword(*password);
-    explicit_bzero(password->data(), password->size());
+    WipedLine password;
+    password.text.swap(*promptable);
+    if (ask) {
+        WipedLine again;
+        if (!AskHidden(ask, "The same password again: ", again, err)) return 1;
+        if (again.text != line.text) {
+            err << "zortool: the two passwords differ; no hash was made\n";
+            return 1;
+        }
+    }
+    const auto hash = HashPassword(password.text);
     if (!hash) {
         err << "zortool: the system could not make a hash\n";
         return 1;
     }
     out << *hash << "\n";
     return 0;
+}
+
+int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, std::ostream& err) {
+    return HashPasswordCommand(in, fromTerminal ? HiddenPrompt(AskWithGetpass) : HiddenPrompt(), out, err);
 }
 
 }  // namespace zor

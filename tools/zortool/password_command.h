@@ -3,6 +3,7 @@
 // take as typed.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -15,8 +16,15 @@ namespace zor {
 // 126 characters of CP437 that are not control characters.
 std::optional<std::string> PromptablePassword(std::string_view line, std::string& why);
 
-// Reads the password (without its line end, LF or CR LF) from `in`, or with
-// getpass when `fromTerminal`, and prints its hash. Returns the exit status.
+// Asks on the terminal, without echo, for a line: the line typed, or nothing
+// when the terminal cannot be read.
+using HiddenPrompt = std::function<std::optional<std::string>(const char* prompt)>;
+
+// Reads the password and prints its hash. Without `ask`, one line from `in`
+// (without its line end, LF or CR LF); with it, the password is asked for
+// twice, and two that differ are refused. Returns the exit status.
+int HashPasswordCommand(std::istream& in, const HiddenPrompt& ask, std::ostream& out, std::ostream& err);
+// The same, asking with getpass when `fromTerminal`.
 int HashPasswordCommand(std::istream& in, bool fromTerminal, std::ostream& out, std::ostream& err);
 
 }  // namespace zor

@@ -98,8 +98,11 @@ std::optional<ScreenCells> TakeScreenshot(std::string_view script, const fs::pat
         std::string report;
         try {
             const int code = RunProgram(report);
+            const std::size_t unread = device.KeysLeft();
             error = "the program ended with exit code " + std::to_string(code) +
-                    (report.empty() ? std::string() : " (" + report + ")") + " before the keys ran out";
+                    (report.empty() ? std::string() : " (" + report + ")") +
+                    (unread == 0 ? " with the script's last key"
+                                 : " before the keys ran out, " + std::to_string(unread) + " of them unread");
         } catch (const ScriptExhausted&) {
             const ScreenCells cells = Screen();
             AttachDevice(nullptr);
@@ -118,6 +121,12 @@ std::optional<ScreenCells> TakeScreenshot(std::string_view script, const fs::pat
 
 bool WriteScreenshots(const std::vector<ScreenListEntry>& entries, const fs::path& dataDir,
                       const fs::path& outDir, std::ostream& out, std::ostream& err) {
+    std::error_code made;
+    fs::create_directories(outDir, made);
+    if (made) {
+        err << "zortool: cannot make the folder " << outDir.string() << ": " << made.message() << "\n";
+        return false;
+    }
     bool ok = true;
     for (const ScreenListEntry& e : entries) {
         std::string error;

@@ -20,12 +20,13 @@ namespace zor {
 // The program runs with the password hash in force, in a scratch copy of
 // `dataDir`, so the folder itself is never written. Nothing, and the reason
 // in `error`, when the script is malformed, the folder cannot be copied, or
-// the program ends before the keys run out.
+// the program ends before the keys run out or with the last of them.
 std::optional<ScreenCells> TakeScreenshot(std::string_view script, const std::filesystem::path& dataDir,
                                           std::string& error);
 
-// Writes NAME.svg and NAME.txt into `outDir` for every entry; false, with
-// the failures on `err`, when a picture could not be taken or written.
+// Writes NAME.svg and NAME.txt into `outDir`, made if missing, for every
+// entry; false, with the failures on `err`, when a picture could not be
+// taken or written.
 bool WriteScreenshots(const std::vector<ScreenListEntry>& entries, const std::filesystem::path& dataDir,
                       const std::filesystem::path& outDir, std::ostream& out, std::ostream& err);
 

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
+#include <optional>
 
 #include "options.h"
-#include "program_process.h"
+#include "pty_program.h"
 #include "server.h"
+#include "working_folder.h"
 
 int main(int argc, char** argv) {
     using namespace zor::web;
@@ -23,10 +24,9 @@ int main(int argc, char** argv) {
     const WebOptions& options = *parsed.options;
 
     // The program started is always the zorhelp beside this executable.
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path program = self.parent_path() / "zorhelp";
-    if (ec || ::access(program.c_str(), X_OK) != 0) {
+    const std::optional<std::filesystem::path> self = zor::ThisExecutable();
+    const std::filesystem::path program = self ? self->parent_path() / "zorhelp" : "zorhelp";
+    if (!self || ::access(program.c_str(), X_OK) != 0) {
         std::cerr << "zorweb: cannot find the program " << program.string() << " beside zorweb\n";
         return 1;
     }

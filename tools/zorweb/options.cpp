@@ -1,29 +1,72 @@
 #include "options.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <charconv>
+#include <chrono>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "rules.h"
+// The one piece zorweb takes from outside its folder: the default working
+// folder, the one `zortool init` fills, from the runtime floor.
 #include "runtime/default_working_folder.h"
 
 namespace zor::web {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: zorweb [OPTION]...\n"
-    "Serves ZOR HELP to web browsers: each browser session runs its own zorhelp\n"
-    "on an 80x25 pseudo-terminal.\n"
-    "\n"
-    "  --listen ADDRESS:PORT      where to listen (default 127.0.0.1:8487; port 0 picks one)\n"
-    "  --data DIR                 the working folder the program runs in (default\n"
-    "                             $XDG_DATA_HOME/zorhelp/work or ~/.local/share/zorhelp/work)\n"
-    "  --max-sessions N           sessions at once (default 64)\n"
-    "  --idle-timeout SECONDS     end a session without input after this long (default 900)\n"
-    "  --sessions-per-minute N    new sessions per client address per minute (default 6)\n"
-    "  --origin URL               an origin accepted besides the page's own (behind a proxy)\n"
-    "  --trust-proxy              take the client address from X-Forwarded-For\n"
-    "  --help                     show this help\n";
+// The help, its defaults taken from the limits themselves.
+std::string Usage() {
+    const Limits defaults;
+    return "Usage: zorweb [OPTION]...\n"
+           "Serves ZOR HELP to web browsers: each browser session runs its own zorhelp\n"
+           "on an 80x25 pseudo-terminal.\n"
+           "\n"
+           "  --listen ADDRESS:PORT      where to listen (default 127.0.0.1:8487; port 0 picks one)\n"
+           "  --data DIR                 the working folder the program runs in (default\n"
+           "                             $XDG_DATA_HOME/zorhelp/work or ~/.local/share/zorhelp/work)\n"
+           "  --max-sessions N           sessions at once (default " +
+           std::to_string(defaults.maxSessions) +
+           ")\n"
+           "  --idle-timeout SECONDS     end a session without input after this long (default " +
+           std::to_string(defaults.idleTimeout.count()) +
+           ")\n"
+           "  --sessions-per-minute N    new sessions per client address per minute (default " +
+           std::to_string(defaults.sessionsPerWindow) +
+           ")\n"
+           "  --origin URL               an origin accepted besides the page's own (behind a proxy)\n"
+           "  --trust-proxy              take the client address from X-Forwarded-For\n"
+           "  --help                     show this help\n"
+           "  --version                  show the version\n";
+}
+
+// The options that set a limit: the range each takes and what it fills.
+struct LimitOption {
+    std::string_view name;
+    long low;
+    long high;
+    std::string_view takes;  // for the error: "--NAME takes ..."
+    void (*fill)(Limits&, long);
+};
+
+constexpr long kMostSessions = 100000;
+constexpr long kLongestIdleTimeout = 31L * 24 * 3600;
+
+const LimitOption kLimitOptions[] = {
+    {"--max-sessions", 1, kMostSessions, "a number from 1",
+     [](Limits& limits, long n) { limits.maxSessions = static_cast<int>(n); }},
+    {"--idle-timeout", 1, kLongestIdleTimeout, "seconds, from 1",
+     [](Limits& limits, long n) { limits.idleTimeout = std::chrono::seconds(n); }},
+    {"--sessions-per-minute", 1, kMostSessions, "a number from 1",
+     [](Limits& limits, long n) { limits.sessionsPerWindow = static_cast<int>(n); }},
+};
+
+const LimitOption* FindLimitOption(std::string_view name) {
+    for (const LimitOption& option : kLimitOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
 
 bool ParseNumber(std::string_view text, long low, long high, long& value) {
     long parsed = 0;
@@ -41,6 +84,10 @@ bool ParseListen(std::string_view text, WebOptions& options) {
         if (host.size() < 3 || host.back() != ']') return false;
         host = host.substr(1, host.size() - 2);
     }
+    // An address, not a name: the server binds it as it is.
+    boost::system::error_code notAnAddress;
+    boost::asio::ip::make_address(std::string(host), notAnAddress);
+    if (notAnAddress) return false;
     long port = 0;
     if (!ParseNumber(text.substr(colon + 1), 0, 65535, port)) return false;
     options.listenHost = std::string(host);
@@ -55,43 +102,44 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
     WebOptions options;
     bool dataGiven = false;
     auto fail = [&](const std::string& message) {
-        err << "zorweb: " << message << "\nTry 'zorweb --help'.\n";
+        err << "zorweb: " << message << "\n\n" << Usage();
         return ParsedCommandLine{std::nullopt, 2};
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
-            out << kUsage;
+            out << Usage();
+            return {std::nullopt, 0};
+        }
+        if (arg == "--version") {
+            out << "zorweb (ZOR HELP) " ZOR_VERSION "\n";
             return {std::nullopt, 0};
         }
         if (arg == "--trust-proxy") {
             options.trustProxy = true;
             continue;
         }
-        if (arg != "--listen" && arg != "--data" && arg != "--max-sessions" && arg != "--idle-timeout" &&
-            arg != "--sessions-per-minute" && arg != "--origin")
+        const LimitOption* limit = FindLimitOption(arg);
+        if (!limit && arg != "--listen" && arg != "--data" && arg != "--origin")
             return fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return fail("option '" + std::string(arg) + "' needs a value");
         const std::string_view value = argv[++i];
-        long number = 0;
-        if (arg == "--listen") {
-            if (!ParseListen(value, options)) return fail("--listen takes ADDRESS:PORT, not '" + std::string(value) + "'");
+        if (limit) {
+            long number = 0;
+            if (!ParseNumber(value, limit->low, limit->high, number))
+                return fail(std::string(limit->name) + " takes " + std::string(limit->takes));
+            limit->fill(options.limits, number);
+        } else if (arg == "--listen") {
+            if (!ParseListen(value, options))
+                return fail("--listen takes ADDRESS:PORT, an IP address (127.0.0.1, [::1]) and a port from 0 to "
+                            "65535, not '" + std::string(value) + "'");
         } else if (arg == "--data") {
             options.data = std::string(value);
             dataGiven = true;
-        } else if (arg == "--origin") {
+        } else {
             options.origin = NormalizeOrigin(value);
             if (options.origin.empty())
                 return fail("--origin takes a URL such as https://zor.example.org, not '" + std::string(value) + "'");
-        } else if (arg == "--max-sessions") {
-            if (!ParseNumber(value, 1, 100000, number)) return fail("--max-sessions takes a number from 1");
-            options.maxSessions = static_cast<int>(number);
-        } else if (arg == "--idle-timeout") {
-            if (!ParseNumber(value, 1, 31 * 24 * 3600, number)) return fail("--idle-timeout takes seconds, from 1");
-            options.idleTimeoutSeconds = static_cast<int>(number);
-        } else {
-            if (!ParseNumber(value, 1, 100000, number)) return fail("--sessions-per-minute takes a number from 1");
-            options.sessionsPerMinute = static_cast<int>(number);
         }
     }
     if (!dataGiven) {
@@ -101,8 +149,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(options.data, ec)) {
-        err << "zorweb: the working folder " << options.data.string() << " does not exist;"
-            << " fill it with 'zortool init' or give another with --data DIR\n";
+        const bool exists = std::filesystem::exists(options.data, ec);
+        err << "zorweb: the working folder " << options.data.string()
+            << (exists ? " is not a folder; give a folder with --data DIR\n"
+                       : " does not exist; fill it with 'zortool init' or give another with --data DIR\n");
         return {std::nullopt, 2};
     }
     options.data = std::filesystem::absolute(options.data, ec);

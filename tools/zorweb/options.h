@@ -6,17 +6,17 @@
 #include <ostream>
 #include <string>
 
+#include "server_limits.h"
+
 namespace zor::web {
 
 struct WebOptions {
     std::string listenHost = "127.0.0.1";
     unsigned short listenPort = 8487;
     std::filesystem::path data;  // the working folder the program runs in
-    int maxSessions = 64;
-    int idleTimeoutSeconds = 900;
-    int sessionsPerMinute = 6;
-    std::string origin;  // an origin accepted besides the page's own, normalised
+    std::string origin;          // an origin accepted besides the page's own, normalised
     bool trustProxy = false;
+    Limits limits;               // as the defaults, with what the options set
 };
 
 // What the command line asks: options to run with, or an exit status once
@@ -27,7 +27,8 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments; `xdgDataHome` and `home` give the default working
-// folder. The folder given or defaulted must exist.
+// folder. The folder given or defaulted must exist. A bad option or value is
+// named, followed by the usage, with exit status 2.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char* xdgDataHome, const char* home,
                                    std::ostream& out, std::ostream& err);
 

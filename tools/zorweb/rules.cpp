@@ -12,6 +12,10 @@ std::string Lower(std::string_view text) {
     return lowered;
 }
 
+// The longest text taken for an address: an IPv6 address with its brackets
+// is at most 47 characters.
+constexpr std::size_t kLongestAddress = 64;
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -52,7 +56,7 @@ std::string ClientAddress(std::string_view peer, std::string_view forwardedFor, 
         const std::size_t comma = forwardedFor.rfind(',');
         const std::string_view last = Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
         // An address goes to the log: what could not be one is kept out of it.
-        const bool address = last.size() <= 64 && std::all_of(last.begin(), last.end(), [](char c) {
+        const bool address = last.size() <= kLongestAddress && std::all_of(last.begin(), last.end(), [](char c) {
             return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '[' || c == ']';
         });
         if (!last.empty() && address) return std::string(last);
@@ -68,13 +72,13 @@ bool WebSocketKeyValid(std::string_view key) {
 }
 
 void StartLimiter::Forget(std::deque<Clock::time_point>& starts, Clock::time_point now) const {
-    while (!starts.empty() && now - starts.front() >= std::chrono::minutes(1)) starts.pop_front();
+    while (!starts.empty() && now - starts.front() >= window_) starts.pop_front();
 }
 
 bool StartLimiter::Allow(const std::string& address, Clock::time_point now) {
-    // Once a minute, addresses with no start in the last minute are
-    // forgotten, so memory holds at most two minutes of addresses.
-    if (now - lastSweep_ >= std::chrono::minutes(1)) {
+    // Once a window, addresses with no start in the last window are
+    // forgotten, so memory holds at most two windows of addresses.
+    if (now - lastSweep_ >= window_) {
         for (auto it = starts_.begin(); it != starts_.end();) {
             Forget(it->second, now);
             it = it->second.empty() ? starts_.erase(it) : std::next(it);
@@ -83,7 +87,7 @@ bool StartLimiter::Allow(const std::string& address, Clock::time_point now) {
     }
     auto& starts = starts_[address];
     Forget(starts, now);
-    if (static_cast<int>(starts.size()) >= perMinute_) return false;
+    if (static_cast<int>(starts.size()) >= perWindow_) return false;
     starts.push_back(now);
     return true;
 }

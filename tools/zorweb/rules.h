@@ -30,10 +30,10 @@ std::string ClientAddress(std::string_view peer, std::string_view forwardedFor, 
 // True for a Sec-WebSocket-Key header that is 16 bytes in base64.
 bool WebSocketKeyValid(std::string_view key);
 
-// At most `perMinute` new sessions from one address in any 60 seconds.
+// At most `perWindow` new sessions from one address in any `window`.
 class StartLimiter {
 public:
-    explicit StartLimiter(int perMinute) : perMinute_(perMinute) {}
+    StartLimiter(int perWindow, Clock::duration window) : perWindow_(perWindow), window_(window) {}
     // Records a start and returns true when the address is under its limit.
     bool Allow(const std::string& address, Clock::time_point now);
     // How many addresses it keeps starts of.
@@ -42,7 +42,8 @@ public:
 private:
     void Forget(std::deque<Clock::time_point>& starts, Clock::time_point now) const;
 
-    int perMinute_;
+    int perWindow_;
+    Clock::duration window_;
     Clock::time_point lastSweep_{};
     std::unordered_map<std::string, std::deque<Clock::time_point>> starts_;
 };

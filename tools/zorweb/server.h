@@ -1,11 +1,16 @@
-// zorweb's server: one event loop that serves the page over HTTP and runs
-// one program per WebSocket session, its pseudo-terminal read through Asio.
+// zorweb's server: one event loop that accepts the connections, holds the
+// sessions and their programs, sees the programs end, and stops.
 #pragma once
+
+#include <sys/types.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <filesystem>
 #include <map>
@@ -13,14 +18,18 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "http_connection.h"
 #include "options.h"
 #include "rules.h"
 
 namespace zor::web {
 
-class HttpConnection;
+// How the server names itself in its responses.
+constexpr std::string_view kServerName = "zorweb";
+
 class Session;
 
 class Server {
@@ -32,20 +41,28 @@ public:
     // Binds and listens; returns the address bound (port 0 picks one).
     boost::asio::ip::tcp::endpoint Listen();
     // Stops accepting, hangs up every session, and once their programs have
-    // ended (SIGKILL after 10 seconds) lets the event loop run out.
+    // ended (SIGKILL after the hang-up's grace) lets the event loop run out.
     void Shutdown();
 
-    // For the connections and sessions.
     const WebOptions& Options() const { return options_; }
-    bool Busy() const { return static_cast<int>(sessions_.size()) >= options_.maxSessions; }
+
+    // For the connections: whether a session may start, and starting it.
+    bool Busy() const { return static_cast<int>(sessions_.size()) >= options_.limits.maxSessions; }
     bool ShuttingDown() const { return shuttingDown_; }
     bool AllowStart(const std::string& address);
-    void AddSession(const std::shared_ptr<Session>& session) { sessions_.insert(session); }
-    void SessionEnded(const std::shared_ptr<Session>& session);
-    void ProgramStarted(pid_t pid, const std::shared_ptr<Session>& session) { programs_[pid] = session; }
+    void StartSession(boost::beast::tcp_stream stream,
+                      boost::beast::http::request<boost::beast::http::string_body> request, std::string address);
+
+    // For the sessions: the program to start, and their programs' ends.
     const std::filesystem::path& Program() const { return program_; }
     const std::vector<std::string>& Environment() const { return environment_; }
+    void ProgramStarted(pid_t pid, const std::shared_ptr<Session>& session) { programs_[pid] = session; }
+    void SessionEnded(const std::shared_ptr<Session>& session);
+
+    // The log: one line for each session, each refusal, each failure; never
+    // a key or the password.
     void Log(const std::string& line);
+    void LogRefusal(const std::string& address, std::string_view what);
 
 private:
     void Accept();
@@ -63,7 +80,7 @@ private:
     boost::asio::steady_timer shutdownTimer_;
     boost::asio::steady_timer acceptPause_;
     StartLimiter startLimiter_;
-    std::shared_ptr<std::set<HttpConnection*>> connections_ = std::make_shared<std::set<HttpConnection*>>();
+    std::shared_ptr<HttpConnection::Registry> connections_ = std::make_shared<HttpConnection::Registry>();
     std::set<std::shared_ptr<Session>> sessions_;
     std::map<pid_t, std::weak_ptr<Session>> programs_;
     bool shuttingDown_ = false;

@@ -1,4 +1,6 @@
-#include "program_process.h"
+#include "pty_program.h"
+
+#include <boost/asio/write.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +18,9 @@
 
 namespace zor::web {
 namespace {
+
+namespace asio = boost::asio;
+using error_code = boost::system::error_code;
 
 [[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -115,6 +120,126 @@ int ExitCode(int waitStatus) {
     if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
     if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
     return 255;
+}
+
+ProgramState NextProgramState(ProgramState state, ProgramEvent event) {
+    using S = ProgramState;
+    switch (event) {
+    case ProgramEvent::Started:
+        return state == S::NotStarted ? S::Running : state;
+    case ProgramEvent::OutputEnded:
+        if (state == S::Running) return S::Closed;
+        if (state == S::Exited) return S::Ended;
+        return state;
+    case ProgramEvent::HangUp:
+        if (state == S::Running || state == S::Closed) return S::HungUp;
+        // Exited: the terminal is closed, what it still held given up.
+        if (state == S::Exited) return S::Ended;
+        return state;
+    case ProgramEvent::Exited:
+        if (state == S::Running) return S::Exited;
+        if (state == S::Closed || state == S::HungUp) return S::Ended;
+        return state;
+    case ProgramEvent::DrainTimedOut:
+        return state == S::Exited ? S::Ended : state;
+    }
+    return state;
+}
+
+bool TakesKeys(ProgramState state) { return state == ProgramState::Running || state == ProgramState::Exited; }
+
+bool MaySignal(ProgramState state) {
+    return state == ProgramState::Running || state == ProgramState::Closed || state == ProgramState::HungUp;
+}
+
+PtyProgram::PtyProgram(const asio::any_io_executor& executor, const Limits& limits)
+    : limits_(limits),
+      terminal_(executor),
+      killTimer_(executor),
+      drainTimer_(executor),
+      output_(limits.outputBytes) {}
+
+void PtyProgram::Start(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
+                       const std::vector<std::string>& environment) {
+    const ProgramProcess process = StartProgram(program, workingFolder, environment);
+    pid_ = process.pid;
+    terminal_.assign(process.master);
+    Apply(ProgramEvent::Started);
+}
+
+void PtyProgram::Read(std::function<void(std::optional<std::string_view>)> handler) {
+    terminal_.async_read_some(asio::buffer(output_), [self = shared_from_this(), handler = std::move(handler)](
+                                                         error_code ec, std::size_t n) {
+        if (ec) {
+            // EIO: the program and everything on its terminal closed it; or
+            // we did.
+            self->Apply(ProgramEvent::OutputEnded);
+            handler(std::nullopt);
+            return;
+        }
+        handler(std::string_view(self->output_.data(), n));
+    });
+}
+
+void PtyProgram::Write(asio::const_buffer keys, std::function<void()> done) {
+    if (!TakesKeys(state_)) {
+        done();
+        return;
+    }
+    asio::async_write(terminal_, keys,
+                      [self = shared_from_this(), done = std::move(done)](error_code, std::size_t) { done(); });
+}
+
+void PtyProgram::HangUp() { Apply(ProgramEvent::HangUp); }
+
+void PtyProgram::Kill() { Signal(SIGKILL); }
+
+void PtyProgram::Exited(int waitStatus) {
+    exitCode_ = zor::web::ExitCode(waitStatus);
+    Apply(ProgramEvent::Exited);
+}
+
+void PtyProgram::Close() {
+    error_code ignored;
+    terminal_.close(ignored);
+}
+
+// What each state asks for as it is entered.
+void PtyProgram::Apply(ProgramEvent event) {
+    const ProgramState before = state_;
+    state_ = NextProgramState(state_, event);
+    if (state_ == before) return;
+    switch (state_) {
+    case ProgramState::HungUp:
+        Close();
+        Signal(SIGHUP);
+        killTimer_.expires_after(limits_.hangUpGrace);
+        killTimer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (!ec) self->Signal(SIGKILL);
+        });
+        break;
+    case ProgramState::Exited:
+        // What the program wrote last is still to be read; a terminal kept
+        // open by something else ends the wait.
+        drainTimer_.expires_after(limits_.drainAfterExit);
+        drainTimer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (!ec) self->Apply(ProgramEvent::DrainTimedOut);
+        });
+        break;
+    case ProgramState::Ended:
+        killTimer_.cancel();
+        drainTimer_.cancel();
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+// The program leads a process group of its own: whatever it started gets
+// the signal too.
+void PtyProgram::Signal(int signal) const {
+    if (pid_ > 0 && MaySignal(state_)) ::kill(-pid_, signal);
 }
 
 }  // namespace zor::web

@@ -1,0 +1,60 @@
+// Every limit zorweb keeps: how much one client, one session and the server
+// as a whole may hold, send and take, and how long each wait lasts. The
+// command line fills the first ones; the rest are fixed here, and nowhere
+// else in the server is a limit written as a number.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace zor::web {
+
+struct Limits {
+    // Sessions: at most `maxSessions` at once (--max-sessions), at most
+    // `sessionsPerWindow` new ones from one address in any `startWindow`
+    // (--sessions-per-minute), each ended after `idleTimeout` without a key
+    // (--idle-timeout).
+    int maxSessions = 64;
+    int sessionsPerWindow = 6;
+    std::chrono::seconds startWindow{60};
+    std::chrono::seconds idleTimeout{900};
+
+    // HTTP: connections beyond what the sessions and their pages need are
+    // turned away at once; a request is read and its response written within
+    // `requestTimeout`, its header and body no bigger than these.
+    int connectionsPerSession = 4;
+    int spareConnections = 64;
+    std::chrono::seconds requestTimeout{30};
+    std::size_t headerBytes = 8192;
+    std::size_t bodyBytes = 4096;
+    // After a failed accept (out of descriptors, say) the next one waits this
+    // long, rather than coming at once and for ever.
+    std::chrono::milliseconds acceptRetry{100};
+
+    // WebSocket: the handshake within `handshakeTimeout`; a browser silent
+    // for `silenceTimeout` is pinged, then dropped; messages of at most
+    // `messageBytes`, a burst of `messagesPerSecond`, then as many a second.
+    std::chrono::seconds handshakeTimeout{10};
+    std::chrono::seconds silenceTimeout{60};
+    std::size_t messageBytes = 4096;
+    double messagesPerSecond = 200;
+
+    // The program: its output read this much at a time; after a hang-up it
+    // has `hangUpGrace` to save and end before SIGKILL, which at shutdown it
+    // has `killGrace` to take effect; once it has ended, what it wrote last is
+    // read for at most `drainAfterExit`.
+    std::size_t outputBytes = 16384;
+    std::chrono::seconds hangUpGrace{10};
+    std::chrono::seconds killGrace{2};
+    std::chrono::seconds drainAfterExit{2};
+
+    // Connections the server holds at most.
+    std::size_t MaxConnections() const {
+        return static_cast<std::size_t>(connectionsPerSession) * static_cast<std::size_t>(maxSessions) +
+               static_cast<std::size_t>(spareConnections);
+    }
+
+    bool operator==(const Limits&) const = default;
+};
+
+}  // namespace zor::web
