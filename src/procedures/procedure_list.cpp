@@ -11,14 +11,13 @@
 namespace zor {
 namespace {
 
-// The records are kept as their file images in one array, in the order they
-// came, and their codes, each with the place of its image, in a small index
-// beside it. The index is put in code order when a reader first needs the
-// order, by one stable sort (a file already in code order, as every file is
-// after its first save, needs none), and a look-up is a binary search of it.
-// Loading any file is O(n log n), against the O(n^2) of inserting into a
-// chain one by one; the sort and the search read little memory, and the
-// images never move.
+// The records are kept as their file images in one array, and their codes,
+// each with the place of its image, in a small index beside it. When a reader
+// first needs code order, the index is sorted once (a file already in code
+// order, as every file is after its first save, needs no sort) and the images
+// follow it into that order in place; a look-up is a binary search of the
+// index. Loading any file is O(n log n), against the O(n^2) of inserting into
+// a chain one by one, and the sort and the search read little memory.
 struct Code {
     std::uint8_t length = 0;
     char text[4] = {};
@@ -40,7 +39,7 @@ struct Entry {
 
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
-    std::vector<Entry> index;  // in code order while `sorted`
+    std::vector<Entry> index;  // while `sorted`, in code order and index[i].place == i
     bool sorted = true;
 };
 
@@ -80,6 +79,21 @@ void EnsureSorted() {
                          [](const Entry& a, const Entry& b) { return Before(a.code, b.code); });
     } catch (const std::bad_alloc&) {
         HeapOverflow();
+    }
+    // The images move into the index's order one cycle of the permutation at a
+    // time; an entry whose place is its own position is in order.
+    for (std::size_t i = 0; i < l.index.size(); ++i) {
+        if (l.index[i].place == i) continue;
+        const ProcedureImage first = l.images[i];
+        std::size_t to = i;
+        while (l.index[to].place != i) {
+            const std::size_t from = l.index[to].place;
+            l.images[to] = l.images[from];
+            l.index[to].place = static_cast<std::uint32_t>(to);
+            to = from;
+        }
+        l.images[to] = first;
+        l.index[to].place = static_cast<std::uint32_t>(to);
     }
     l.sorted = true;
 }
