@@ -101,6 +101,24 @@ TEST(Structure, EveryIncludeUnderSrcKeepsToItsFloor) {
     EXPECT_EQ(Joined(faults), "");
 }
 
+// A source the build does not list is never compiled, so nothing would hold
+// it to its floor but this test: each one is named where its floor's library
+// is made (main.cpp, the program's own, where the program is).
+TEST(Structure, EverySourceUnderSrcIsListedInTheBuild) {
+    const std::string floors = ReadBytes(kSource / "src" / "CMakeLists.txt");
+    const std::string top = ReadBytes(kSource / "CMakeLists.txt");
+    ASSERT_FALSE(floors.empty());
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kSource / "src")) {
+        if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
+        const std::string relative = e.path().lexically_relative(kSource / "src").string();
+        const std::string name = e.path().filename().string();
+        const bool listed = floors.find(" " + name) != std::string::npos ||
+                            floors.find("/" + relative) != std::string::npos ||
+                            top.find("src/" + relative) != std::string::npos;
+        EXPECT_TRUE(listed) << "src/" << relative << " is in no library of src/CMakeLists.txt";
+    }
+}
+
 // A tool's includes of the floors, from its folder under tools/.
 std::vector<ToolInclude> ToolIncludes(const fs::path& folder) {
     std::vector<ToolInclude> includes;
