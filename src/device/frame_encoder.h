@@ -17,17 +17,10 @@
 
 #include "device/device.h"
 #include "device/glyph_map.h"
+#include "device/palette.h"
 #include "device/terminal_capabilities.h"
 
 namespace zor {
-
-// How a cell attribute shows on the terminal: colour numbers of the
-// terminal (-1: none set) and the video attributes.
-struct TerminalStyle {
-    short fg = -1, bg = -1;
-    bool bold = false, blink = false, reverse = false;
-    friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
-};
 
 class FrameEncoder {
 public:

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "device/write_all.h"
+#include "runtime/write_all.h"
 
 namespace zor {
 namespace {
@@ -55,6 +55,13 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
+// True when crypt(3) with the hash as setting gave a result of the hash's
+// form: the same method, parameters and salt, a digest of its length.
+bool ReproducesItsShape(const std::string& hash, const std::string& probe) {
+    const auto cut = hash.rfind('$');
+    return !probe.empty() && probe.size() == hash.size() && probe.compare(0, cut + 1, hash, 0, cut + 1) == 0;
+}
+
 }  // namespace
 
 bool IsWellFormedHash(std::string_view hash) {
@@ -67,17 +74,6 @@ bool IsWellFormedHash(std::string_view hash) {
     const std::size_t expected = hash.starts_with("$6$") ? 86 : 43;
     return digest.size() == expected && digest.find_first_not_of(
         "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
-}
-
-bool ReproducesItsShape(const std::string& hash, const std::string& probe) {
-    const auto cut = hash.rfind('$');
-    return !probe.empty() && probe.size() == hash.size() && probe.compare(0, cut + 1, hash, 0, cut + 1) == 0;
-}
-
-bool IsAcceptedHash(std::string_view hash) {
-    if (!IsWellFormedHash(hash)) return false;
-    const std::string h(hash);
-    return ReproducesItsShape(h, Crypt("", h));
 }
 
 std::string ProbeHash(const std::string& hash) { return Crypt("", hash); }

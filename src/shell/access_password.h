@@ -27,9 +27,6 @@ PasswordSetting ReadPasswordSetting();
 
 // True when the hash has the form of a yescrypt or SHA-512 crypt hash; cheap.
 bool IsWellFormedHash(std::string_view hash);
-// True when the hash is one the program accepts: well formed, and crypt(3)
-// reproduces its form. Takes as long as one password check.
-bool IsAcceptedHash(std::string_view hash);
 
 // What one password check with a setting costs on this machine.
 enum class SettingCost { kAffordable, kTooSlow, kMalformed };

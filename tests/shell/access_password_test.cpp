@@ -13,7 +13,7 @@
 
 #include "device/headless.h"
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {
@@ -53,7 +53,7 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         {"$6$saltsalt$mXmsbOzRhx9FdAbQCUHYMV8i33aUx8FUsjR813r/Te3OUwcAdbwkebLKfLOfUCihpvpN7Ji1TH3bltSG02PNE1", "abc"},
     };
     ForEachCase(cases, &Case::hash, [&](const Case& c) {
-        ASSERT_TRUE(IsAcceptedHash(c.hash)) << c.hash;
+        ASSERT_EQ(CheckSettingCost(c.hash, std::chrono::seconds(5), [] {}), SettingCost::kAffordable) << c.hash;
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();
         ASSERT_TRUE(setting.error.empty()) << c.hash;
@@ -87,14 +87,13 @@ TEST_F(AccessPassword, ASettingCostingMoreThanASecondIsRefused) {
         {HashPassword("Troca-1").value(), SettingCost::kAffordable},
         {slow, SettingCost::kTooSlow},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hash);
+    ForEachCase(cases, &Case::hash, [&](const Case& c) {
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();  // cheap, whatever the cost
         ASSERT_TRUE(setting.error.empty()) << setting.error;
         EXPECT_TRUE(setting.given);
         EXPECT_EQ(CheckSettingCost(setting.hash, std::chrono::seconds(1), [] {}), c.cost);
-    }
+    });
     const std::string message = SettingCostMessage(SettingCost::kTooSlow);
     EXPECT_NE(message.find(kPasswordHashVariable), std::string::npos) << message;
     EXPECT_EQ(SettingCostMessage(SettingCost::kAffordable), "");

@@ -10,8 +10,8 @@
 
 #include "rules.h"
 // The one piece zorweb takes from outside its folder: the default working
-// folder, the one `zortool init` fills.
-#include "working_folder.h"
+// folder, the one `zortool init` fills, from the runtime floor.
+#include "runtime/default_working_folder.h"
 
 namespace zor::web {
 namespace {
