@@ -16,8 +16,6 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/access_password.h"
-
 namespace zor::web {
 namespace {
 
@@ -60,7 +58,8 @@ std::vector<std::string> ProgramEnvironment(const char* home, const char* passwo
     std::vector<std::string> environment = {
         "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "ZORHELP_BLINK=soft",
         std::string("HOME=") + (home && *home ? home : workingFolder.c_str()),
-        std::string(kRefusalReportVariable) + "=" + std::to_string(kRefusalDescriptor),
+        // zorhelp's setting for the descriptor it tells refused passwords on.
+        "ZORHELP_REFUSAL_FD=" + std::to_string(kRefusalDescriptor),
     };
     if (passwordHash) environment.push_back(std::string("ZORHELP_PASSWORD_HASH=") + passwordHash);
     return environment;
