@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "statistics.h"
 #include "support/vt_screen.h"
 #include "zorweb/zorweb_process.h"
 
@@ -377,18 +378,17 @@ void RaiseOpenFileLimit() {
     }
 }
 
-double Percentile(std::vector<std::int64_t>& v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return static_cast<double>(v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1]) / 1000.0;
+// A percentile of latencies in nanoseconds, in microseconds.
+double PercentileUs(const std::vector<std::int64_t>& ns, double fraction) {
+    return static_cast<double>(Percentile(ns, fraction)) / 1000.0;
 }
 
 WebLoadRow RunLoad(int sessions) {
     WebLoadRow row;
     row.sessions = sessions;
     testing::ZorwebProcess server(
-        {"--max-sessions", std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions)});
+        {"--max-sessions", std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions),
+         "--sessions-per-address", std::to_string(sessions)});
     // Its log read as it comes, so that it never waits on a full pipe.
     const auto drain = [&server] { server.Log(); };
     usleep(200'000);
@@ -441,12 +441,12 @@ WebLoadRow RunLoad(int sessions) {
     row.programsLeft = static_cast<int>(server.Children().size());
 
     row.keys = static_cast<long>(shared.latencies.size());
-    row.medianUs = Percentile(shared.latencies, 0.5);
-    row.p99Us = Percentile(shared.latencies, 0.99);
-    row.maxUs = shared.latencies.empty() ? 0 : static_cast<double>(shared.latencies.back()) / 1000.0;
+    row.medianUs = PercentileUs(shared.latencies, 0.5);
+    row.p99Us = PercentileUs(shared.latencies, 0.99);
+    row.maxUs = PercentileUs(shared.latencies, 1.0);
     row.saves = static_cast<long>(shared.saveLatencies.size());
-    row.saveMedianUs = Percentile(shared.saveLatencies, 0.5);
-    row.saveP99Us = Percentile(shared.saveLatencies, 0.99);
+    row.saveMedianUs = PercentileUs(shared.saveLatencies, 0.5);
+    row.saveP99Us = PercentileUs(shared.saveLatencies, 0.99);
     row.completed = shared.completed;
     // A session that neither ended well nor failed was still stuck when the run gave up on it.
     row.errors = shared.errors + std::max(0, sessions - shared.completed - shared.errors);

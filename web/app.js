@@ -37,6 +37,11 @@
           ended = true;
           page.setStatus('Encerrado (codigo ' + message.exit + ')');
           page.offerRestart('Iniciar novamente');
+        } else if (message && typeof message.wait === 'number') {
+          // Too many wrong passwords of late: no session until the wait is over.
+          ended = true;
+          page.setStatus('Muitas senhas incorretas: aguarde ' + message.wait + ' s');
+          page.offerRestart('Reconectar');
         }
         return;
       }

@@ -2,6 +2,7 @@
 
 #include "device/glyph_map.h"
 #include "device/mouse_report.h"
+#include "device/palette.h"
 #include "device/xterm_capabilities.h"
 
 namespace zor {
@@ -11,7 +12,7 @@ BrowserDevice::BrowserDevice(BrowserPage& page) : page_(page) {
     for (const TerminalCapabilities::KeyBytes& k : caps.keys) decoder_.AddSequence(k.bytes, k.key);
     // xterm.js shows no blinking: the device turns blinking cells itself.
     blinkMode_ = BlinkMode::Soft;
-    encoder_.Configure(std::move(caps), MapGlyphs(Utf8GlyphTarget()), TerminalStyles(256, false));
+    encoder_.Configure(std::move(caps), MapGlyphs(Utf8GlyphTarget()), PaletteFor(256, false));
     encoder_.ReportMouse(true);
     encoder_.SetPlace(0, 0, kScreenRows, kScreenColumns);
     std::string takeOver;

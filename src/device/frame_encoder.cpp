@@ -24,31 +24,7 @@ const Cell& CellOf(const ScreenCells& cells, int row, int column) {
     return cells[static_cast<std::size_t>(row * kScreenColumns + column)];
 }
 
-// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
-// the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr std::array<short, 8> kDosToTerminal{{0, 4, 2, 6, 1, 5, 3, 7}};
-
 }  // namespace
-
-std::array<TerminalStyle, 256> TerminalStyles(int colours, bool terminalBlink) {
-    std::array<TerminalStyle, 256> styles{};
-    for (int attr = 0; attr < 256; ++attr) {
-        const int fg = attr & 0x0F;
-        const int bg = (attr >> 4) & 0x07;
-        TerminalStyle& style = styles[static_cast<std::size_t>(attr)];
-        style.blink = terminalBlink && (attr & 0x80) != 0;
-        if (colours >= 8) {
-            const bool sixteen = colours >= 16;
-            style.fg = static_cast<short>(kDosToTerminal[static_cast<std::size_t>(fg & 7)] + (sixteen ? fg & 8 : 0));
-            style.bold = !sixteen && fg >= 8;
-            style.bg = kDosToTerminal[static_cast<std::size_t>(bg)];
-        } else {
-            style.reverse = bg != 0;
-            style.bold = fg >= 8;
-        }
-    }
-    return styles;
-}
 
 void FrameEncoder::Configure(TerminalCapabilities caps, const std::array<EncodedGlyph, 256>& glyphs,
                              const std::array<TerminalStyle, 256>& styles) {

@@ -17,24 +17,10 @@
 
 #include "device/device.h"
 #include "device/glyph_map.h"
+#include "device/palette.h"
 #include "device/terminal_capabilities.h"
 
 namespace zor {
-
-// How a cell attribute shows on the terminal: colour numbers of the
-// terminal (-1: none set) and the video attributes.
-struct TerminalStyle {
-    short fg = -1, bg = -1;
-    bool bold = false, blink = false, reverse = false;
-    friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
-};
-
-// How each of the 256 cell attributes shows on a terminal of `colours`
-// colours: the DOS colours in the terminal's order, sixteen foreground
-// colours where it has them, otherwise eight with the bright ones in bold;
-// without colours, light backgrounds in reverse video. The blink attribute
-// only where the terminal shows blinking itself (`terminalBlink`).
-std::array<TerminalStyle, 256> TerminalStyles(int colours, bool terminalBlink);
 
 class FrameEncoder {
 public:

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {

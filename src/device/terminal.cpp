@@ -28,6 +28,7 @@
 
 #include "device/glyph_map.h"
 #include "device/mouse_report.h"
+#include "device/palette.h"
 #include "device/terminal_capabilities.h"
 #include "device/terminal_modes.h"
 
@@ -102,7 +103,7 @@ bool Terminal::Start(std::string& error) {
     }
     blinkMode_ = ChooseBlinkMode(std::getenv("ZORHELP_BLINK"), *caps);
     const GlyphMap glyphs = MapGlyphs(LocaleGlyphTarget(caps->acsc, caps->linuxConsole));
-    const auto styles = TerminalStyles(caps->colours, blinkMode_ == BlinkMode::Terminal);
+    const TerminalPalette styles = PaletteFor(caps->colours, blinkMode_ == BlinkMode::Terminal);
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
     for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
     reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps,

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "device/write_all.h"
+#include "runtime/write_all.h"
 #include "shell/password_hashing.h"
 
 namespace zor {

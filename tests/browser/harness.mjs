@@ -301,7 +301,8 @@ export async function layout(page) {
 }
 
 // The centre pixels of the given cells ([x, y], 0-based) in a screenshot of
-// the page, as #rrggbb: the screenshot is decoded in the page itself.
+// the page, as #rrggbb: the screenshot is decoded in the page itself, from
+// a Blob (the page's policy allows no data: image).
 export async function sampleCells(page, cells) {
   const where = await layout(page);
   const png = await page.screenshot({ type: 'png' });
@@ -310,16 +311,15 @@ export async function sampleCells(page, cells) {
     Math.floor((where.screen.top + (y + 0.5) * where.screen.height / where.rows) * where.dpr),
   ]);
   return page.evaluate(async ({ data, points: pts }) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
     const g = canvas.getContext('2d', { willReadFrequently: true });
     g.drawImage(image, 0, 0);
-    const pixels = g.getImageData(0, 0, image.naturalWidth, image.naturalHeight).data;
+    const pixels = g.getImageData(0, 0, image.width, image.height).data;
     const hex = (v) => v.toString(16).padStart(2, '0');
     return pts.map(([px, py]) => {
-      const i = (py * image.naturalWidth + px) * 4;
+      const i = (py * image.width + px) * 4;
       return `#${hex(pixels[i])}${hex(pixels[i + 1])}${hex(pixels[i + 2])}`;
     });
   }, { data: png.toString('base64'), points });
@@ -474,7 +474,7 @@ export async function rotate(page, device, name) {
 // A technician's session on a page, from the title screen to the end and a
 // new start, on either kind of device: the key bar (shown on a touch device,
 // behind its toggle elsewhere), the log-in through it and the keyboard, a
-// tap on the main menu's O&M item, a procedure sheet and its reference
+// tap on the main menu's O&M item (on the phone zoomed in), a procedure sheet and its reference
 // panels by F1 on the key bar, back to the main menu and "Fim" confirmed,
 // then "start again". Every screen on the way is the program's picture;
 // `running` is the status line while the program runs; `atPanels()` runs on
@@ -502,8 +502,13 @@ export async function sessionTour(page, device, { running, atPanels }) {
   // mouse reports, which xterm.js then sends in SGR form.
   assert.notEqual(await page.evaluate(() => window.zorTerminal.modes.mouseTrackingMode), 'none',
     'the program asks for mouse reports');
+  // On the phone, zoomed in as a reader does: the browser may zoom, and the
+  // tap still lands on the cell under it.
+  if (device.touch) assert.equal(await zoom(page, 2.5), 2.5, 'the page lets the browser zoom');
   const [x, y] = cellOf(mainMenu, 'Operacao e Manutencao');
   await act.cell(x + 2, y);
+  await waitForPicture(page, picture('om-menu'));
+  if (device.touch) await zoom(page, 1);
   await expectPicture(page, device, 'om-menu');
 
   await act.type('c4060');
@@ -527,4 +532,26 @@ export async function sessionTour(page, device, { running, atPanels }) {
   await (device.touch ? page.tap('#restart') : page.click('#restart'));
   await waitForPicture(page, picture('title'));
   await waitFor(async () => running.test(await status()), 'the status of the new run');
+}
+
+// What the page's Content-Security-Policy refused, as the page saw it.
+export async function watchPolicy(context) {
+  await context.addInitScript(() => {
+    window.zorRefusedByPolicy = [];
+    document.addEventListener('securitypolicyviolation',
+      (e) => window.zorRefusedByPolicy.push(`${e.violatedDirective} ${e.blockedURI}`));
+  });
+}
+export const refusedByPolicy = (page) => page.evaluate(() => window.zorRefusedByPolicy);
+
+// The browser's own zoom, as a pinch gives it; what it reaches (the page's
+// viewport may forbid any).
+export async function zoom(page, scale) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setPageScaleFactor', { pageScaleFactor: scale });
+  await cdp.detach();
+  return waitFor(async () => {
+    const now = await page.evaluate(() => window.visualViewport.scale);
+    return Math.abs(now - scale) < 0.01 ? now : null;
+  }, `the page zoomed to ${scale}`, 3000).catch(() => page.evaluate(() => window.visualViewport.scale));
 }

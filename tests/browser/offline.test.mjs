@@ -13,8 +13,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  DEVICES, LIMITS, actions, expectFit, expectPicture, launchOrWhy, paths, picture, readScreen, rotate,
-  screenList, sessionTour, startServer, waitFor, waitForPicture, waitForWholePicture,
+  DEVICES, LIMITS, actions, expectFit, expectPicture, launchOrWhy, paths, picture, readScreen, refusedByPolicy,
+  rotate, screenList, sessionTour, startServer, waitFor, waitForPicture, waitForWholePicture, watchPolicy,
 } from './harness.mjs';
 
 const RECORD = 264;
@@ -24,10 +24,11 @@ let browser = null;
 let unavailable = null;
 let scratch = null;
 const servers = [];
+let sites = 0;
 
 // A copy of the site, its settings as given, served by a zorweb of its own.
 async function serveSite(config = null) {
-  const site = join(scratch, `site-${servers.length}`);
+  const site = join(scratch, `site-${sites++}`);
   cpSync(paths.site, site, { recursive: true });
   if (config !== null) writeFileSync(join(site, 'config.js'), `self.ZOR_CONFIG = ${JSON.stringify(config)};\n`);
   const server = await startServer(['--offline', site]);
@@ -55,10 +56,11 @@ after(async () => {
 });
 
 // A page of its own (and storage of its own) on a device, its script errors
-// collected; closed after `body`.
+// and what its Content-Security-Policy refused collected; closed after `body`.
 async function withPage(device, url, body) {
   const context = await browser.newContext({ ...device.context, acceptDownloads: true });
   context.setDefaultTimeout(LIMITS.screen);
+  await watchPolicy(context);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -67,6 +69,7 @@ async function withPage(device, url, body) {
     await waitFor(() => page.evaluate(() => window.zorTerminal !== undefined), 'window.zorTerminal');
     await body(page, context);
     assert.deepEqual(errors, [], 'no script error on the page');
+    assert.deepEqual(await refusedByPolicy(page), [], 'nothing refused by the page\'s Content-Security-Policy');
   } finally {
     await context.close();
   }
@@ -107,14 +110,17 @@ test('every picture of docs/screens, reached by its keys in the page', { timeout
   if (unavailable) return t.skip(unavailable);
   const entries = screenList();
   assert.ok(entries.length >= 20, 'the screen list is read');
-  // Four pages at a time, each a new run of the program.
+  // Four pages at a time, each a new run of the program; each of the four
+  // from a zorweb of its own, as zorweb keeps one address to 16 connections
+  // (and a page takes up to six).
   const failures = [];
   const queue = [...entries];
-  await Promise.all([0, 1, 2, 3].map(async () => {
+  const bases = await Promise.all([0, 1, 2, 3].map(() => serveSite()));
+  await Promise.all(bases.map(async (url) => {
     for (let entry = queue.shift(); entry; entry = queue.shift()) {
       const { name, script } = entry;
       try {
-        await withPage(DESKTOP, base, async (page) => {
+        await withPage(DESKTOP, url, async (page) => {
           await playScript(page, script);
           await waitForWholePicture(page, picture(name), PICTURE_LIMIT);
         });

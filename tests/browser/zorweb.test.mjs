@@ -1,15 +1,19 @@
 // zorweb's page in a real Chromium at a phone's and at a desktop's size: the
-// log-in through the page's key bar and keyboard, a tap on a menu item, a
-// procedure sheet and its reference panels behind F1 on the key bar, the
-// end of the program and a new start; every screen compared cell by cell, text and colours,
-// with the program's own picture of it (docs/screens/), and the layout
-// checked to keep 80x25 inside the viewport in both orientations.
+// log-in through the page's key bar and keyboard, a tap on a menu item (on
+// the phone zoomed in), a procedure sheet and its reference panels behind
+// F1 on the key bar, the end of the program and a new start; every screen
+// compared cell by cell, text and colours, with the program's own picture of
+// it (docs/screens/), the layout checked to keep 80x25 inside the viewport
+// in both orientations, and nothing the page does refused by its
+// Content-Security-Policy. Then the page telling to wait after too many
+// wrong passwords.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  DEVICES, LIMITS, launchOrWhy, paths, picture, rotate, screenList, sessionTour, startServer, waitFor,
+  DEVICES, LIMITS, launchOrWhy, paths, picture, readScreen, refusedByPolicy, rotate, screenList, sessionTour,
+  startServer, waitFor, waitForPicture, watchPolicy,
 } from './harness.mjs';
 
 describe("the program's pictures", () => {
@@ -81,6 +85,8 @@ describe("the driver's Node.js", () => {
   });
 });
 
+const statusText = (page) => page.locator('#status').innerText();
+
 let browser = null;
 let unavailable = null;
 let server = null;
@@ -106,6 +112,7 @@ for (const device of DEVICES) {
       if (unavailable) return t.skip(unavailable);
       const context = await browser.newContext(device.context);
       context.setDefaultTimeout(LIMITS.screen);
+      await watchPolicy(context);
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -117,8 +124,38 @@ for (const device of DEVICES) {
           atPanels: () => rotate(page, device, 'procedure-panels'),
         });
         assert.deepEqual(errors, [], 'no script error on the page');
+        assert.deepEqual(await refusedByPolicy(page), [], 'nothing refused by the Content-Security-Policy');
       } finally {
         await context.close();
       }
     });
 }
+
+// Past ten wrong passwords within a minute, the server starts no session for
+// a while: the page says how long to wait and offers to reconnect.
+test('the page tells to wait after too many wrong passwords', { timeout: 120_000 }, async (t) => {
+  if (unavailable) return t.skip(unavailable);
+  const guarded = await startServer(['--sessions-per-minute', '100', '--sessions-per-address', '100']);
+  const context = await browser.newContext(DEVICES[1].context);
+  context.setDefaultTimeout(LIMITS.screen);
+  try {
+    await Promise.all(Array.from({ length: 10 }, async () => {
+      const page = await context.newPage();
+      await page.goto(guarded.url);
+      await waitForPicture(page, picture('title'));
+      await page.click('#screen');
+      await page.keyboard.type('0000\n');
+      await waitFor(async () => (await readScreen(page)).text.some((row) => row.includes('Senha Incorreta')),
+        'the refusal');
+    }));
+    const late = await context.newPage();
+    await late.goto(guarded.url);
+    await waitFor(async () => /Muitas senhas incorretas: aguarde [0-9]+ s/.test(await statusText(late)),
+      'the page telling to wait');
+    assert.equal(await late.locator('#restart').innerText(), 'Reconectar');
+    assert.ok(await late.locator('#restart').isVisible());
+  } finally {
+    await context.close();
+    await guarded.stop();
+  }
+});

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/keys.h"
 #include "shell/access_password.h"
 #include "shell/program.h"

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/cp437.h"
 #include "support/cases.h"
 
 namespace zor {
@@ -55,10 +57,11 @@ std::array<EncodedGlyph, 256> Glyphs(bool lineDrawingSet) {
 std::array<TerminalStyle, 256> Styles() {
     std::array<TerminalStyle, 256> s{};
     for (int a = 0; a < 256; ++a) {
-        TerminalStyle& t = s[static_cast<std::size_t>(a)];
-        t.fg = static_cast<short>(a & 0x0F);
-        t.bg = static_cast<short>((a >> 4) & 0x07);
-        t.blink = (a & 0x80) != 0;
+        const auto attr = static_cast<std::uint8_t>(a);
+        TerminalStyle& t = s[attr];
+        t.fg = static_cast<short>(ForegroundOf(attr));
+        t.bg = static_cast<short>(BackgroundOf(attr));
+        t.blink = BlinksIn(attr);
     }
     return s;
 }
@@ -92,7 +95,7 @@ public:
             } else if (b == '\b') {
                 column_ = std::max(0, column_ - 1), wrap_ = false, ++i;
             } else {
-                const std::size_t n = b < 0x80 ? 1 : b >= 0xE0 ? 3 : 2;
+                const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(b), 1);
                 Put(bytes.substr(i, n));
                 i += n;
             }

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/default_working_folder.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"
 #include "working_folder.h"

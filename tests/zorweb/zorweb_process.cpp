@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -22,12 +23,18 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    folder_ = fs::temp_directory_path() / ("zorweb-test-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(Clock::now().time_since_epoch().count()));
-    fs::create_directories(folder_);
-    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-        fs::copy_file(entry.path(), folder_ / entry.path().filename());
+ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                             const fs::path& data) {
+    if (!data.empty()) {
+        folder_ = data;
+        ownFolder_ = false;
+    } else {
+        folder_ = fs::temp_directory_path() / ("zorweb-test-" + std::to_string(::getpid()) + "-" +
+                                               std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(folder_);
+        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
+            fs::copy_file(entry.path(), folder_ / entry.path().filename());
+    }
 
     std::vector<std::string> args = {ZOR_ZORWEB, "--listen", "127.0.0.1:0", "--data", folder_.string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -65,7 +72,13 @@ ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const st
         pollfd p{log_, POLLIN, 0};
         ::poll(&p, 1, 100);
     }
-    throw std::runtime_error("zorweb did not say where it listens: " + Log());
+    // No destructor runs for what throws here: the server and its folder go now.
+    const std::string log = Log();
+    Stop(SIGKILL, std::chrono::seconds(5));
+    ::close(log_);
+    std::error_code ignored;
+    if (ownFolder_) fs::remove_all(folder_, ignored);
+    throw std::runtime_error("zorweb did not say where it listens: " + log);
 }
 
 ZorwebProcess::~ZorwebProcess() {
@@ -73,7 +86,7 @@ ZorwebProcess::~ZorwebProcess() {
     // Programs it left behind would show in the next test; none should be.
     if (log_ >= 0) ::close(log_);
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (ownFolder_) fs::remove_all(folder_, ignored);
 }
 
 std::string ZorwebProcess::Log() {
@@ -123,6 +136,23 @@ int ZorwebProcess::Stop(int signal, std::chrono::milliseconds limit) {
     pid_ = -1;
     Log();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::pair<std::string, int> CommandOutput(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string PasswordHash(const std::string& password) {
+    std::string hash =
+        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    return hash;
 }
 
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/vt_screen.h"
@@ -18,9 +19,12 @@ namespace zor::testing {
 class ZorwebProcess {
 public:
     // Starts zorweb with `arguments` after --listen and --data, and with
-    // `environment` added to this process's (less any password hash).
+    // `environment` added to this process's (less any password hash); on
+    // `data` when given (which it leaves as it is), else on a copy of the
+    // built data of its own.
     explicit ZorwebProcess(const std::vector<std::string>& arguments = {},
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           const std::filesystem::path& data = {});
     ~ZorwebProcess();
     ZorwebProcess(const ZorwebProcess&) = delete;
     ZorwebProcess& operator=(const ZorwebProcess&) = delete;
@@ -39,11 +43,19 @@ public:
 
 private:
     std::filesystem::path folder_;
+    bool ownFolder_ = true;
     pid_t pid_ = -1;
     int log_ = -1;
     std::string logText_;
     unsigned short port_ = 0;
 };
+
+// What a shell command prints, and its exit status.
+std::pair<std::string, int> CommandOutput(const std::string& command);
+
+// The hash zortool hash-password makes of `password`, for
+// ZORHELP_PASSWORD_HASH.
+std::string PasswordHash(const std::string& password);
 
 // Polls `condition` every 20 ms until it holds or `limit` passes.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);

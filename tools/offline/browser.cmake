@@ -1,7 +1,9 @@
 # The program built for web browsers (emscripten), and the offline site
 # around it: the page of web/ with the program's .js and .wasm, the shipped
 # data built in, a web app manifest, a service worker, and the same page as
-# one self-contained HTML file. Configured with
+# one self-contained HTML file. The floors are built as everywhere, without
+# the terminal device and with the browser's own pieces (src/CMakeLists.txt).
+# Configured with
 #   emcmake cmake -S . -B DIR -DZOR_BROWSER=ON -DZOR_HOST_ZORTOOL=.../zortool
 # (the catalogue is compiled by the zortool of a native build).
 set(ZOR_HOST_ZORTOOL "" CACHE FILEPATH "zortool of a native build, which compiles the shipped catalogue")
@@ -13,16 +15,6 @@ if(NOT EXISTS "${ZOR_HOST_ZORTOOL}")
 endif()
 find_program(NODE_PROGRAM node REQUIRED)
 
-# Debian's emscripten finds its JavaScript modules (acorn) only there.
-set(ZOR_EM_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
-set(CMAKE_CXX_LINKER_LAUNCHER ${ZOR_EM_ENV})
-
-# C++ exceptions carry the program's ends and run-time errors. -O2 makes
-# a smaller module than -O3.
-foreach(target zordevice zorscreen zorsubsystems zorshell)
-  target_compile_options(${target} PUBLIC -fexceptions -O2)
-endforeach()
-
 # The shipped data as the program finds it in its folder: the text files as
 # they are, the catalogue compiled from its source.
 include(${CMAKE_SOURCE_DIR}/data/folder.cmake)
@@ -30,15 +22,14 @@ set(ZOR_SHIPPED_DIR ${CMAKE_BINARY_DIR}/shipped)
 zor_data_folder(${ZOR_SHIPPED_DIR} ${ZOR_HOST_ZORTOOL} ZOR_SHIPPED_FILES)
 add_custom_target(zorshipped DEPENDS ${ZOR_SHIPPED_FILES})
 
-# The program: its life cycle in the page, the shims of the C library, and
-# zortool check for the catalogues the page imports.
-add_executable(zorhelp
-  ${CMAKE_SOURCE_DIR}/src/shell/browser_main.cpp ${CMAKE_SOURCE_DIR}/src/device/browser_page.cpp
-  ${CMAKE_SOURCE_DIR}/src/runtime/libc_shims.cpp ${CMAKE_SOURCE_DIR}/tools/offline/catalogue_check.cpp
-  ${CMAKE_SOURCE_DIR}/tools/zortool/catalogue_commands.cpp ${CMAKE_SOURCE_DIR}/tools/zortool/catalogue_source.cpp)
+# The program (the target zorhelp, made with its sources beside the floors):
+# its life cycle in the page and zortool check for the catalogues the page
+# imports. Debian's emscripten finds its JavaScript modules (acorn) for the
+# link only on this NODE_PATH.
 target_include_directories(zorhelp PRIVATE ${CMAKE_SOURCE_DIR}/tools/zortool)
 target_link_libraries(zorhelp PRIVATE zorshell)
 add_dependencies(zorhelp zorshipped)
+set_target_properties(zorhelp PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 set(ZOR_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/src/device/browser_page.js)
 target_link_options(zorhelp PRIVATE
   -fexceptions -O3

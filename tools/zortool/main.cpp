@@ -16,6 +16,7 @@
 #include "catalogue_commands.h"
 #include "key_viewer.h"
 #include "password_command.h"
+#include "runtime/default_working_folder.h"
 #include "screenshot.h"
 #include "working_folder.h"
 

@@ -15,16 +15,12 @@
 #include <system_error>
 #include <vector>
 
+#include "runtime/text.h"
+
 namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Folded(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The names in a folder by their letter-case-folded form, as the program
 // matches them.
@@ -32,7 +28,7 @@ std::map<std::string, std::string> NamesIn(const fs::path& folder) {
     std::map<std::string, std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        names.emplace(Folded(name), name);
+        names.emplace(LowerCase(name), name);
     }
     return names;
 }
@@ -140,12 +136,6 @@ std::optional<fs::path> ThisExecutable() {
     return self;
 }
 
-std::optional<fs::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return fs::path(xdgDataHome) / "zorhelp" / "work";
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "zorhelp" / "work";
-    return std::nullopt;
-}
-
 int InitCommand(const fs::path& shipped, const fs::path& folder, const fs::path& program, std::ostream& out,
                 std::ostream& err) {
     std::error_code ec;
@@ -170,7 +160,7 @@ int InitCommand(const fs::path& shipped, const fs::path& folder, const fs::path&
     int failures = 0;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        const auto there = present.find(Folded(name));
+        const auto there = present.find(LowerCase(name));
         if (there != present.end()) {
             out << "  kept    " << there->second
                 << (there->second == name ? "" : " (stands for " + name + ")") << ", already there\n";

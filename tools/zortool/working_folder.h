@@ -29,13 +29,6 @@ std::vector<std::filesystem::path> InstalledDataPlaces();
 // absolute; nothing when neither tells.
 std::optional<std::filesystem::path> ThisExecutable();
 
-// The default working folder: $XDG_DATA_HOME/zorhelp/work when that
-// variable holds an absolute path, otherwise $HOME/.local/share/zorhelp/work;
-// nothing without a home. It is a folder of its own, so that an install with
-// PREFIX=~/.local, whose shipped data goes to ~/.local/share/zorhelp, never
-// replaces the user's working files.
-std::optional<std::filesystem::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home);
-
 // zortool init: copies every shipped file into `folder` (made if missing)
 // unless the folder already has a file of that name in any letter case,
 // which is kept as it is; says which were copied and which kept, and how to

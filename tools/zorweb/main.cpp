@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
         ParseCommandLine(argc, argv, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), std::cout, std::cerr);
     if (!parsed.options) return parsed.exitStatus;
     const WebOptions& options = *parsed.options;
+    const std::string refusal = FactoryPasswordRefusal(options, std::getenv("ZORHELP_PASSWORD_HASH") != nullptr);
+    if (!refusal.empty()) {
+        std::cerr << refusal;
+        return 2;
+    }
 
     // The program started is always the zorhelp beside this executable.
     const std::optional<std::filesystem::path> self = zor::ThisExecutable();

@@ -38,10 +38,11 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder);
 std::filesystem::path FindOfflineSite(const std::optional<std::filesystem::path>& executable,
                                       const std::vector<std::filesystem::path>& installed);
 
-// The Content-Security-Policy of the offline page: its own files only, and
-// the compilation of its WebAssembly program.
+// The Content-Security-Policy of the offline page: its own files only, the
+// compilation of its WebAssembly program, its program's thread and its
+// service worker, its icon inlined where it is one file.
 inline constexpr std::string_view kOfflinePolicy =
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data:; connect-src 'self'; worker-src 'self'; manifest-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
