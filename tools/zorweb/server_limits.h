@@ -39,11 +39,14 @@ struct Limits {
     std::size_t messageBytes = 4096;
     double messagesPerSecond = 200;
 
-    // The program: its output read this much at a time; after a hang-up it
-    // has `hangUpGrace` to save and end before SIGKILL, which at shutdown it
-    // has `killGrace` to take effect; once it has ended, what it wrote last is
+    // The program: its output read this much at a time, which is all that a
+    // read of a pseudo-terminal's master side gives at once (Linux hands on at
+    // most 4095 bytes a read, what its line discipline holds), so a larger
+    // buffer would only sit idle in every session; after a hang-up it has
+    // `hangUpGrace` to save and end before SIGKILL, which at shutdown it has
+    // `killGrace` to take effect; once it has ended, what it wrote last is
     // read for at most `drainAfterExit`.
-    std::size_t outputBytes = 16384;
+    std::size_t outputBytes = 4096;
     std::chrono::seconds hangUpGrace{10};
     std::chrono::seconds killGrace{2};
     std::chrono::seconds drainAfterExit{2};
