@@ -11,6 +11,8 @@
 #include <deque>
 #include <functional>
 
+#include "support/tcp_bytes.h"
+
 namespace zor::testing {
 namespace {
 
@@ -80,6 +82,56 @@ HttpReply HttpRequest(const std::string& host, unsigned short port, const std::s
     return reply;
 }
 
+UpgradeReply RawUpgrade(const std::string& host, unsigned short port, const Headers& headers,
+                        std::chrono::milliseconds timeout) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    const auto deadline = Clock::now() + timeout;
+    stream.expires_at(deadline);
+    UpgradeReply reply;
+    http::request<http::empty_body> request(http::verb::get, "/ws", 11);
+    request.set(http::field::host, host + ":" + std::to_string(port));
+    for (const auto& [name, value] : headers) request.set(name, value);
+    beast::flat_buffer buffer;
+    http::response_parser<http::empty_body> parser;
+    bool done = false;
+    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
+        if (ec) {
+            done = true;
+            return;
+        }
+        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
+            if (writeError) {
+                done = true;
+                return;
+            }
+            http::async_read_header(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
+                if (readError) {
+                    done = true;
+                    return;
+                }
+                reply.status = static_cast<int>(parser.get().result_int());
+                for (const auto& field : parser.get())
+                    reply.headers[Lower(field.name_string())] = std::string(field.value());
+                // What follows the header is the first frame.
+                const auto firstByte = [&] {
+                    done = true;
+                    if (buffer.size() > 0)
+                        reply.firstFrameByte =
+                            static_cast<unsigned char>(*static_cast<const char*>(buffer.data().data()));
+                };
+                if (buffer.size() > 0 || reply.status != 101) return firstByte();
+                stream.async_read_some(buffer.prepare(64), [&](beast::error_code frameError, std::size_t n) {
+                    if (!frameError) buffer.commit(n);
+                    firstByte();
+                });
+            });
+        });
+    });
+    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+    return reply;
+}
+
 struct WebClient::Impl {
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
@@ -88,6 +140,7 @@ struct WebClient::Impl {
     std::string refusal;
     bool open = false;
     bool ended = false;
+    bool compressed = false;
 
     void ReadLoop() {
         ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
@@ -162,11 +215,24 @@ int WebClient::Connect(const std::string& host, unsigned short port, const Heade
     }
     beast::get_lowest_layer(impl.ws).expires_never();
     impl.open = true;
+    impl.compressed = response[http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
     impl.ReadLoop();
     return 101;
 }
 
 const std::string& WebClient::RefusalBody() const { return impl_->refusal; }
+
+void WebClient::OfferCompression() {
+    websocket::permessage_deflate deflate;
+    deflate.client_enable = true;
+    impl_->ws.set_option(deflate);
+}
+
+bool WebClient::Compressed() const { return impl_->compressed; }
+
+std::uint64_t WebClient::BytesReceived() const {
+    return TcpBytesReceived(beast::get_lowest_layer(impl_->ws).socket().native_handle());
+}
 
 bool WebClient::SendText(std::string_view text, std::chrono::milliseconds timeout) {
     return impl_->Send(text, true, timeout);

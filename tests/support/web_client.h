@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,20 @@ HttpReply HttpRequest(const std::string& host, unsigned short port, const std::s
                       const std::string& target, const Headers& headers = {},
                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// The answer to a WebSocket upgrade sent by hand, and the first byte of the
+// first frame after it (FIN, the three reserved bits, the opcode), or -1 for
+// none in time: RSV1 (0x40) marks a compressed message.
+struct UpgradeReply {
+    int status = 0;  // 0: no answer in time
+    std::map<std::string, std::string> headers;  // names in lower case
+    int firstFrameByte = -1;
+};
+
+// A WebSocket upgrade with `headers` (as Upgrade() in a test makes them), the
+// connection closed once the first frame's first byte is read.
+UpgradeReply RawUpgrade(const std::string& host, unsigned short port, const Headers& headers,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 struct WebFrame {
     enum class Kind { Binary, Text, Closed, Timeout } kind = Kind::Timeout;
     std::string data;
@@ -46,6 +61,13 @@ public:
     int Connect(const std::string& host, unsigned short port, const Headers& headers = {},
                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
     const std::string& RefusalBody() const;
+
+    // Before Connect: offer permessage-deflate as Beast's client does.
+    void OfferCompression();
+    // Whether the server agreed to compress the session.
+    bool Compressed() const;
+    // Bytes received on the connection so far, frames as they came.
+    std::uint64_t BytesReceived() const;
 
     bool SendText(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool SendBinary(std::string_view bytes, std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -125,6 +125,22 @@ int ZorwebProcess::Stop(int signal, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+Headers Upgrade(unsigned short port, const std::string& name, const std::string& value) {
+    Headers headers = {{"Connection", "Upgrade"},
+                       {"Upgrade", "websocket"},
+                       {"Sec-WebSocket-Version", "13"},
+                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                       {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it->first != name) continue;
+        if (value.empty()) headers.erase(it);
+        else it->second = value;
+        return headers;
+    }
+    if (!name.empty()) headers.emplace_back(name, value);
+    return headers;
+}
+
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (!condition()) {

@@ -45,6 +45,10 @@ private:
     unsigned short port_ = 0;
 };
 
+// Upgrade headers as a browser sends them, with one header changed, added
+// or (an empty value) left out.
+Headers Upgrade(unsigned short port, const std::string& name = "", const std::string& value = "");
+
 // Polls `condition` every 20 ms until it holds or `limit` passes.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 

@@ -26,23 +26,6 @@ constexpr const char* kHost = "127.0.0.1";
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
 bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
 
-// Upgrade headers as a browser sends them, with one header changed or left out.
-Headers Upgrade(unsigned short port, const std::string& name = "", const std::string& value = "") {
-    Headers headers = {{"Connection", "Upgrade"},
-                       {"Upgrade", "websocket"},
-                       {"Sec-WebSocket-Version", "13"},
-                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
-                       {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
-    for (auto it = headers.begin(); it != headers.end(); ++it) {
-        if (it->first != name) continue;
-        if (value.empty()) headers.erase(it);
-        else it->second = value;
-        return headers;
-    }
-    if (!name.empty()) headers.emplace_back(name, value);
-    return headers;
-}
-
 TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     ZorwebProcess server;
     const HttpReply page = HttpRequest(kHost, server.Port(), "GET", "/");

@@ -39,6 +39,17 @@ struct Limits {
     std::size_t messageBytes = 4096;
     double messagesPerSecond = 200;
 
+    // Compression (permessage-deflate, when the browser offers it): the
+    // program's output is compressed with a history of 2^deflateWindowBits
+    // bytes, at memory level deflateMemoryLevel and effort deflateLevel,
+    // which costs a session 2^(bits + 2) + 2^(level + 9) bytes beside the
+    // compressor's fixed 13 kB; the browser must keep what it sends to a
+    // window of 2^inflateWindowBits bytes, or the stream goes uncompressed.
+    int deflateWindowBits = 12;
+    int deflateMemoryLevel = 2;
+    int deflateLevel = 6;
+    int inflateWindowBits = 9;
+
     // The program: its output read this much at a time, which is all that a
     // read of a pseudo-terminal's master side gives at once (Linux hands on at
     // most 4095 bytes a read, what its line discipline holds), so a larger

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "negotiation.h"
 #include "server.h"
 
 namespace zor::web {
@@ -48,8 +49,22 @@ void Session::Start() {
     timeouts.idle_timeout = limits.silenceTimeout;
     timeouts.keep_alive_pings = true;
     ws_.set_option(timeouts);
-    ws_.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& response) { response.set(http::field::server, kServerName); }));
+    // Compression of the program's output when the browser offers it, each
+    // message using what the ones before it sent; the browser compresses
+    // each of its messages on its own (the password goes that way).
+    websocket::permessage_deflate deflate;
+    deflate.server_enable = true;
+    deflate.server_max_window_bits = limits.deflateWindowBits;
+    deflate.client_max_window_bits = BrowserWindowBits(request_[http::field::sec_websocket_extensions], limits);
+    deflate.client_no_context_takeover = true;
+    deflate.compLevel = limits.deflateLevel;
+    deflate.memLevel = limits.deflateMemoryLevel;
+    ws_.set_option(deflate);
+    // The decorator sees the handshake's answer once the extension is agreed.
+    ws_.set_option(websocket::stream_base::decorator([this](websocket::response_type& response) {
+        response.set(http::field::server, kServerName);
+        compressed_ = response.count(http::field::sec_websocket_extensions) > 0;
+    }));
     ws_.read_message_max(limits.messageBytes);
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->Accepted(ec); });
 }
@@ -210,7 +225,7 @@ void Session::LogEnd() {
     line.precision(1);
     line << "session from " << address_ << " started " << Timestamp(started_) << " ended " << Timestamp(ended)
          << " exit " << program_->ExitCode() << " after " << std::chrono::duration<double>(ended - started_).count()
-         << " s (" << endReason_ << ")";
+         << " s" << (compressed_ ? ", compressed" : "") << " (" << endReason_ << ")";
     server_.Log(line.str());
 }
 
