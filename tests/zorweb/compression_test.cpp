@@ -1,8 +1,15 @@
-// The compressed stream: permessage-deflate agreed as the browser's offer
-// allows, and a compressed session showing what a plain one shows for a
-// fraction of the bytes, each message using what the ones before it sent.
+// Compression: the page's files in each coding a request accepts, each
+// the file itself once decoded, and a reload answered with a 304; the stream
+// compressed (permessage-deflate) as the browser's offer allows, a
+// compressed session showing what a plain one shows for a fraction of the
+// bytes, each message using what the ones before it sent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +26,92 @@ using namespace std::chrono_literals;
 
 constexpr const char* kHost = "127.0.0.1";
 constexpr int kCompressedFrame = 0x40;  // RSV1 of a frame's first byte
+
+// `bytes` decoded by the coding's own tool.
+std::string Decoded(const std::string& coding, const std::string& bytes) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zorweb-coded-" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << bytes;
+    const std::string command = std::string(coding == "br" ? ZOR_BROTLI : ZOR_GZIP) + " -dc " + file.string();
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    return out;
+}
+
+std::string Field(const HttpReply& reply, const std::string& name) {
+    const auto found = reply.headers.find(name);
+    return found == reply.headers.end() ? "" : found->second;
+}
+
+TEST(ZorwebPage, EachFileIsItselfInEveryCodingAndAReloadCostsA304) {
+    ZorwebProcess server;
+    const unsigned short port = server.Port();
+    const char* paths[] = {"/", "/zorweb.js", "/favicon.svg", "/app.js", "/xterm.js", "/xterm.css", "/addon-canvas.js"};
+    struct Case {
+        const char* accept;
+        const char* coding;  // Content-Encoding of the answer; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"gzip, deflate, br", "br"}, {"gzip, deflate", "gzip"}, {"br;q=0.5, gzip", "gzip"},
+        {"identity", ""},            {"deflate", ""},
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const HttpReply plain = HttpRequest(kHost, port, "GET", path);
+        ASSERT_EQ(plain.status, 200);
+        EXPECT_EQ(Field(plain, "content-encoding"), "");
+        EXPECT_EQ(Field(plain, "vary"), "Accept-Encoding");
+        std::vector<std::string> etags;
+        ForEachCase(cases, &Case::accept, [&](const Case& c) {
+            const Headers accept = {{"Accept-Encoding", c.accept}};
+            const HttpReply reply = HttpRequest(kHost, port, "GET", path, accept);
+            ASSERT_EQ(reply.status, 200);
+            EXPECT_EQ(Field(reply, "content-encoding"), c.coding);
+            EXPECT_EQ(Field(reply, "vary"), "Accept-Encoding");
+            const std::string decoded = *c.coding ? Decoded(c.coding, reply.body) : reply.body;
+            EXPECT_TRUE(decoded == plain.body) << decoded.size() << " bytes decoded, " << plain.body.size() << " plain";
+            if (*c.coding) {
+                EXPECT_LT(reply.body.size(), plain.body.size());
+            }
+            // A strong tag, each coding's own: the same for the same bytes.
+            const std::string etag = Field(reply, "etag");
+            ASSERT_GE(etag.size(), 3u);
+            EXPECT_EQ(etag.front(), '"');
+            EXPECT_EQ(etag == Field(plain, "etag"), !*c.coding);
+            etags.push_back(etag);
+            // The copy the browser holds: 304, nothing sent again; another
+            // coding's copy, or one in the list with others, as it says.
+            for (const auto& [ifNoneMatch, status] : std::vector<std::pair<std::string, int>>{
+                     {etag, 304}, {"W/" + etag, 304}, {"\"other\", " + etag, 304}, {"\"other\"", 200}}) {
+                SCOPED_TRACE(ifNoneMatch);
+                Headers conditional = accept;
+                conditional.emplace_back("If-None-Match", ifNoneMatch);
+                const HttpReply again = HttpRequest(kHost, port, "GET", path, conditional);
+                EXPECT_EQ(again.status, status);
+                EXPECT_EQ(Field(again, "etag"), etag);
+                EXPECT_EQ(Field(again, "vary"), "Accept-Encoding");
+                if (status == 304) {
+                    EXPECT_TRUE(again.body.empty());
+                    EXPECT_EQ(Field(again, "content-length"), std::to_string(reply.body.size()));
+                    EXPECT_EQ(Field(again, "content-encoding"), c.coding);
+                }
+            }
+            // HEAD: the length of what GET sends.
+            const HttpReply head = HttpRequest(kHost, port, "HEAD", path, accept);
+            EXPECT_EQ(head.status, 200);
+            EXPECT_EQ(Field(head, "content-length"), std::to_string(reply.body.size()));
+        });
+        // Three codings, three tags.
+        std::sort(etags.begin(), etags.end());
+        EXPECT_EQ(std::unique(etags.begin(), etags.end()) - etags.begin(), 3);
+    }
+}
 
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
 bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }

@@ -38,6 +38,12 @@ TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     } cases[] = {
         {"GET", "/", 200, "text/html", "<title>ZOR HELP</title>"},
         {"GET", "/?x=1", 200, "text/html", "id=\"screen\""},
+        // The page holds xterm.js's stylesheet, and loads one script.
+        {"GET", "/", 200, "text/html", ".xterm-viewport"},
+        {"GET", "/", 200, "text/html", "<script src=\"/zorweb.js\"></script>"},
+        {"GET", "/zorweb.js", 200, "text/javascript", "CanvasAddon"},
+        {"GET", "/zorweb.js", 200, "text/javascript", "zorTerminal"},
+        {"GET", "busy-page", 404, "text/plain", ""},
         {"GET", "/xterm.js", 200, "text/javascript", "Terminal"},
         {"GET", "/xterm.css", 200, "text/css", ".xterm"},
         {"GET", "/addon-canvas.js", 200, "text/javascript", "CanvasAddon"},

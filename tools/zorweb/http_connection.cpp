@@ -5,8 +5,10 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <cstdint>
+#include <optional>
 
 #include "assets.h"
+#include "negotiation.h"
 #include "rules.h"
 #include "server.h"
 
@@ -27,19 +29,6 @@ constexpr std::pair<std::string_view, std::string_view> kResponseHeaders[] = {
     {"Content-Security-Policy", "frame-ancestors 'none'"},
     {"Referrer-Policy", "no-referrer"},
 };
-
-// The page, and the same page telling that every session is taken.
-const std::string& Page(bool busy) {
-    static const std::string ready(FindAsset("/")->body);
-    static const std::string full = [] {
-        std::string page = ready;
-        const std::string marker = "data-busy=\"0\"";
-        const auto at = page.find(marker);
-        if (at != std::string::npos) page.replace(at, marker.size(), "data-busy=\"1\"");
-        return page;
-    }();
-    return busy ? full : ready;
-}
 
 }  // namespace
 
@@ -86,16 +75,31 @@ void HttpConnection::Handle(Request request) {
         Upgrade(std::move(request));
         return;
     }
-    if (target == "/") {
-        Respond(request, http::status::ok, "text/html; charset=utf-8", Page(server_.Busy()), {});
-        return;
-    }
-    const Asset* asset = FindAsset(target);
+    // The page, or the same page telling that every session is taken.
+    const Asset* asset = target == "/" && server_.Busy() ? FindAsset(kBusyPage)
+                         : target.starts_with('/')       ? FindAsset(target)
+                                                         : nullptr;
     if (!asset) {
         Respond(request, http::status::not_found, kText, "Not found.\n", {});
         return;
     }
-    Respond(request, http::status::ok, asset->contentType, asset->body, {});
+    Serve(request, *asset);
+}
+
+// A file in the coding the request accepts best, or a 304 when the copy
+// the browser holds is that very one.
+void HttpConnection::Serve(const Request& request, const Asset& asset) {
+    const auto accept = request.find(http::field::accept_encoding);
+    const ContentCoding coding = ChooseCoding(
+        accept == request.end() ? std::nullopt : std::optional<std::string_view>(accept->value()), asset.Available());
+    const Representation& representation = asset.In(coding);
+    Fields fields = {{http::field::etag, std::string(representation.etag)}};
+    const Codings available = asset.Available();
+    if (available.gzip || available.brotli) fields.emplace_back(http::field::vary, "Accept-Encoding");
+    if (coding != ContentCoding::Identity) fields.emplace_back(http::field::content_encoding, CodingName(coding));
+    const bool held = ETagMatches(request[http::field::if_none_match], representation.etag);
+    Respond(request, held ? http::status::not_modified : http::status::ok, asset.contentType, representation.body,
+            std::move(fields));
 }
 
 // The upgrade to a session, refused with the status that says why unless
@@ -155,7 +159,9 @@ void HttpConnection::Respond(const Request& request, http::status status, std::s
     for (const auto& [name, value] : kResponseHeaders) response->set(name, value);
     for (auto& [field, value] : extra) response->set(field, value);
     response->keep_alive(request.keep_alive());
-    if (request.method() == http::verb::head) {
+    // A HEAD and a 304 tell the length of what a GET would be sent, and send
+    // nothing.
+    if (request.method() == http::verb::head || status == http::status::not_modified) {
         response->content_length(body.size());
     } else {
         response->body() = std::string(body);

@@ -19,6 +19,7 @@
 
 namespace zor::web {
 
+struct Asset;
 class Server;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -39,6 +40,7 @@ private:
 
     void Read();
     void Handle(Request request);
+    void Serve(const Request& request, const Asset& asset);
     void Upgrade(Request request);
     void Respond(const Request& request, boost::beast::http::status status, std::string_view type,
                  std::string_view body, Fields extra);
