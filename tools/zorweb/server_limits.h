@@ -45,10 +45,13 @@ struct Limits {
     // which costs a session 2^(bits + 2) + 2^(level + 9) bytes beside the
     // compressor's fixed 13 kB; the browser must keep what it sends to a
     // window of 2^inflateWindowBits bytes, or the stream goes uncompressed.
-    int deflateWindowBits = 12;
-    int deflateMemoryLevel = 2;
+    int deflateWindowBits = 13;
+    int deflateMemoryLevel = 1;
     int deflateLevel = 6;
     int inflateWindowBits = 9;
+    // A compressed message goes out in frames of at most this many bytes,
+    // each compressed into a buffer of this size that the session keeps.
+    std::size_t compressedFrameBytes = 1024;
 
     // The program: its output read this much at a time, which is all that a
     // read of a pseudo-terminal's master side gives at once (Linux hands on at

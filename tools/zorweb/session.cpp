@@ -44,6 +44,10 @@ Session::Session(Server& server, beast::tcp_stream stream, http::request<http::s
 void Session::Start() {
     const Limits& limits = server_.Options().limits;
     beast::get_lowest_layer(ws_).expires_never();
+    // Each frame goes at once, small as it is, not held back for the
+    // acknowledgement of the one before (Nagle's algorithm).
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = limits.handshakeTimeout;
     timeouts.idle_timeout = limits.silenceTimeout;
@@ -60,6 +64,7 @@ void Session::Start() {
     deflate.compLevel = limits.deflateLevel;
     deflate.memLevel = limits.deflateMemoryLevel;
     ws_.set_option(deflate);
+    ws_.write_buffer_bytes(limits.compressedFrameBytes);
     // The decorator sees the handshake's answer once the extension is agreed.
     ws_.set_option(websocket::stream_base::decorator([this](websocket::response_type& response) {
         response.set(http::field::server, kServerName);
