@@ -75,6 +75,7 @@ HttpReply HttpRequest(const std::string& host, unsigned short port, const std::s
                 reply.status = static_cast<int>(response.result_int());
                 for (const auto& field : response) reply.headers[Lower(field.name_string())] = std::string(field.value());
                 reply.body = response.body();
+                reply.wireBytes = TcpBytesReceived(stream.socket().native_handle());
             });
         });
     });

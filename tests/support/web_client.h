@@ -20,6 +20,7 @@ struct HttpReply {
     int status = 0;  // 0: no answer in time
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::uint64_t wireBytes = 0;  // the answer as the connection carried it, header and body
 };
 
 // One request on a new connection.
