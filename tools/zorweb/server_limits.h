@@ -47,7 +47,7 @@ struct Limits {
     // window of 2^inflateWindowBits bytes, or the stream goes uncompressed.
     int deflateWindowBits = 13;
     int deflateMemoryLevel = 1;
-    int deflateLevel = 6;
+    int deflateLevel = 3;
     int inflateWindowBits = 9;
     // A compressed message goes out in frames of at most this many bytes,
     // each compressed into a buffer of this size that the session keeps.
