@@ -90,11 +90,11 @@ void HttpConnection::Handle(Request request) {
 // the browser holds is that very one.
 void HttpConnection::Serve(const Request& request, const Asset& asset) {
     const auto accept = request.find(http::field::accept_encoding);
+    const Codings available = asset.Available();
     const ContentCoding coding = ChooseCoding(
-        accept == request.end() ? std::nullopt : std::optional<std::string_view>(accept->value()), asset.Available());
+        accept == request.end() ? std::nullopt : std::optional<std::string_view>(accept->value()), available);
     const Representation& representation = asset.In(coding);
     Fields fields = {{http::field::etag, std::string(representation.etag)}};
-    const Codings available = asset.Available();
     if (available.gzip || available.brotli) fields.emplace_back(http::field::vary, "Accept-Encoding");
     if (coding != ContentCoding::Identity) fields.emplace_back(http::field::content_encoding, CodingName(coding));
     const bool held = ETagMatches(request[http::field::if_none_match], representation.etag);

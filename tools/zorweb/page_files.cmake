@@ -1,8 +1,8 @@
 # Makes the page zorweb serves at / fetch in as few requests as is clean:
 # from LIST (the page's files, one a line: the path it is served at, its
 # content type and the file, separated by '|'), it writes into OUT
-#   index.html  the page at /, each of its stylesheets that is in the list
-#               written into it, its scripts that are in the list made one
+#   index.html  the page at /, each of its stylesheets written into it, its
+#               scripts made one (each must be a file of the list)
 #   zorweb.js   those scripts, in the page's order
 #   busy.html   the same page telling that every session is taken
 #   assets.list LIST with / naming index.html, and the two new files: the
@@ -31,22 +31,23 @@ file(READ "${file_of_/}" page)
 string(REGEX MATCHALL "<link rel=\"stylesheet\" href=\"/[^\"]*\">" links "${page}")
 foreach(link IN LISTS links)
   string(REGEX REPLACE ".*href=\"(/[^\"]*)\".*" "\\1" path "${link}")
-  if(DEFINED "file_of_${path}")
-    file(READ "${file_of_${path}}" css)
-    string(REGEX REPLACE "\n/\\*# sourceMappingURL=[^\n]*" "" css "${css}")
-    string(REPLACE "${link}" "<style>\n${css}</style>" page "${page}")
+  if(NOT DEFINED "file_of_${path}")
+    message(FATAL_ERROR "the page at / loads ${path}, which is not among the files of ${LIST}")
   endif()
+  file(READ "${file_of_${path}}" css)
+  string(REGEX REPLACE "\n/\\*# sourceMappingURL=[^\n]*" "" css "${css}")
+  string(REPLACE "${link}" "<style>\n${css}</style>" page "${page}")
 endforeach()
 
-# Scripts: every <script src="/x.js"></script> of the list, one after the
-# other in one file, loaded where the first of them was.
+# Scripts: every <script src="/x.js"></script>, one after the other in one
+# file, loaded where the first of them was.
 string(REGEX MATCHALL "<script src=\"/[^\"]*\"></script>" scripts "${page}")
 set(bundle "")
 set(first TRUE)
 foreach(script IN LISTS scripts)
   string(REGEX REPLACE ".*src=\"(/[^\"]*)\".*" "\\1" path "${script}")
   if(NOT DEFINED "file_of_${path}")
-    continue()
+    message(FATAL_ERROR "the page at / loads ${path}, which is not among the files of ${LIST}")
   endif()
   file(READ "${file_of_${path}}" js)
   # The source maps are not served.
