@@ -40,96 +40,92 @@ std::string Lower(std::string_view text) {
     return lowered;
 }
 
-}  // namespace
-
-HttpReply HttpRequest(const std::string& host, unsigned short port, const std::string& method,
-                      const std::string& target, const Headers& headers, std::chrono::milliseconds timeout) {
+// Connects to host:port and sends `request` with the Host header and
+// `headers`, then hands the stream to `read`, which sets `done` once it has
+// what it came for; all within `timeout`.
+template <class Request, class Read>
+void Exchange(const std::string& host, unsigned short port, Request& request, const Headers& headers,
+              std::chrono::milliseconds timeout, Read read) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     const auto deadline = Clock::now() + timeout;
     stream.expires_at(deadline);
-    HttpReply reply;
-    http::request<http::string_body> request(http::string_to_verb(method), target, 11);
     request.set(http::field::host, host + ":" + std::to_string(port));
     for (const auto& [name, value] : headers) request.set(name, value);
+    bool done = false;
+    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
+        if (ec) {
+            done = true;
+            return;
+        }
+        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
+            if (writeError) {
+                done = true;
+                return;
+            }
+            read(stream, done);
+        });
+    });
+    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+}
+
+template <class Fields>
+void CopyFields(const Fields& fields, std::map<std::string, std::string>& into) {
+    for (const auto& field : fields) into[Lower(field.name_string())] = std::string(field.value());
+}
+
+}  // namespace
+
+HttpReply HttpRequest(const std::string& host, unsigned short port, const std::string& method,
+                      const std::string& target, const Headers& headers, std::chrono::milliseconds timeout) {
+    HttpReply reply;
+    http::request<http::string_body> request(http::string_to_verb(method), target, 11);
     request.keep_alive(false);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(16 * 1024 * 1024);
     if (method == "HEAD") parser.skip(true);
-    bool done = false;
-    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
-        if (ec) {
+    Exchange(host, port, request, headers, timeout, [&](beast::tcp_stream& stream, bool& done) {
+        http::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
             done = true;
-            return;
-        }
-        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
-            if (writeError) {
-                done = true;
-                return;
-            }
-            http::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
-                done = true;
-                if (readError) return;
-                const auto& response = parser.get();
-                reply.status = static_cast<int>(response.result_int());
-                for (const auto& field : response) reply.headers[Lower(field.name_string())] = std::string(field.value());
-                reply.body = response.body();
-                reply.wireBytes = TcpBytesReceived(stream.socket().native_handle());
-            });
+            if (readError) return;
+            const auto& response = parser.get();
+            reply.status = static_cast<int>(response.result_int());
+            CopyFields(response, reply.headers);
+            reply.body = response.body();
+            reply.wireBytes = TcpBytesReceived(stream.socket().native_handle());
         });
     });
-    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
     return reply;
 }
 
 UpgradeReply RawUpgrade(const std::string& host, unsigned short port, const Headers& headers,
                         std::chrono::milliseconds timeout) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    const auto deadline = Clock::now() + timeout;
-    stream.expires_at(deadline);
     UpgradeReply reply;
     http::request<http::empty_body> request(http::verb::get, "/ws", 11);
-    request.set(http::field::host, host + ":" + std::to_string(port));
-    for (const auto& [name, value] : headers) request.set(name, value);
     beast::flat_buffer buffer;
     http::response_parser<http::empty_body> parser;
-    bool done = false;
-    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
-        if (ec) {
-            done = true;
-            return;
-        }
-        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
-            if (writeError) {
+    Exchange(host, port, request, headers, timeout, [&](beast::tcp_stream& stream, bool& done) {
+        http::async_read_header(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
+            if (readError) {
                 done = true;
                 return;
             }
-            http::async_read_header(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
-                if (readError) {
-                    done = true;
-                    return;
-                }
-                reply.status = static_cast<int>(parser.get().result_int());
-                for (const auto& field : parser.get())
-                    reply.headers[Lower(field.name_string())] = std::string(field.value());
-                // What follows the header is the first frame.
-                const auto firstByte = [&] {
-                    done = true;
-                    if (buffer.size() > 0)
-                        reply.firstFrameByte =
-                            static_cast<unsigned char>(*static_cast<const char*>(buffer.data().data()));
-                };
-                if (buffer.size() > 0 || reply.status != 101) return firstByte();
-                stream.async_read_some(buffer.prepare(64), [&](beast::error_code frameError, std::size_t n) {
-                    if (!frameError) buffer.commit(n);
-                    firstByte();
-                });
+            reply.status = static_cast<int>(parser.get().result_int());
+            CopyFields(parser.get(), reply.headers);
+            // What follows the header is the first frame.
+            const auto firstByte = [&] {
+                done = true;
+                if (buffer.size() > 0)
+                    reply.firstFrameByte = static_cast<unsigned char>(*static_cast<const char*>(buffer.data().data()));
+            };
+            if (buffer.size() > 0 || reply.status != 101) return firstByte();
+            stream.async_read_some(buffer.prepare(64), [&](beast::error_code frameError, std::size_t n) {
+                if (!frameError) buffer.commit(n);
+                firstByte();
             });
         });
     });
-    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
     return reply;
 }
 
