@@ -27,15 +27,24 @@ if(NOT DEFINED "file_of_/")
 endif()
 file(READ "${file_of_/}" page)
 
-# Stylesheets: <link rel="stylesheet" href="/x.css"> becomes <style>...</style>.
-string(REGEX MATCHALL "<link rel=\"stylesheet\" href=\"/[^\"]*\">" links "${page}")
-foreach(link IN LISTS links)
-  string(REGEX REPLACE ".*href=\"(/[^\"]*)\".*" "\\1" path "${link}")
+# Sets `path_var` to the path `tag` loads through its `attribute` (href,
+# src) and `text_var` to that file, without the line naming its source map
+# (the maps are not served).
+function(loaded_file tag attribute path_var text_var)
+  string(REGEX REPLACE ".*${attribute}=\"(/[^\"]*)\".*" "\\1" path "${tag}")
   if(NOT DEFINED "file_of_${path}")
     message(FATAL_ERROR "the page at / loads ${path}, which is not among the files of ${LIST}")
   endif()
-  file(READ "${file_of_${path}}" css)
-  string(REGEX REPLACE "\n/\\*# sourceMappingURL=[^\n]*" "" css "${css}")
+  file(READ "${file_of_${path}}" text)
+  string(REGEX REPLACE "\n(//|/\\*)# sourceMappingURL=[^\n]*" "" text "${text}")
+  set(${path_var} "${path}" PARENT_SCOPE)
+  set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Stylesheets: <link rel="stylesheet" href="/x.css"> becomes <style>...</style>.
+string(REGEX MATCHALL "<link rel=\"stylesheet\" href=\"/[^\"]*\">" links "${page}")
+foreach(link IN LISTS links)
+  loaded_file("${link}" href path css)
   string(REPLACE "${link}" "<style>\n${css}</style>" page "${page}")
 endforeach()
 
@@ -45,13 +54,7 @@ string(REGEX MATCHALL "<script src=\"/[^\"]*\"></script>" scripts "${page}")
 set(bundle "")
 set(first TRUE)
 foreach(script IN LISTS scripts)
-  string(REGEX REPLACE ".*src=\"(/[^\"]*)\".*" "\\1" path "${script}")
-  if(NOT DEFINED "file_of_${path}")
-    message(FATAL_ERROR "the page at / loads ${path}, which is not among the files of ${LIST}")
-  endif()
-  file(READ "${file_of_${path}}" js)
-  # The source maps are not served.
-  string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*" "" js "${js}")
+  loaded_file("${script}" src path js)
   string(APPEND bundle "// ${path}\n${js}\n;\n")
   if(first)
     string(REPLACE "${script}" "<script src=\"/zorweb.js\"></script>" page "${page}")
