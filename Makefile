@@ -3,7 +3,9 @@
 #   make test   build and run every test, then the unit tests under ASan/UBSan
 #   make serve  build, then serve the program to web browsers on 127.0.0.1:8487
 #               with zorweb, on the build's data folder (SERVE_ARGS adds options)
-# Both first make sure the Debian packages they need are installed.
+# Each first makes sure the Debian packages it needs are installed
+# (tools/ensure-packages): building needs the compiler, CMake, Ninja, the
+# libraries and npm; make deb adds dpkg-dev, make test what the tests use.
 # And for the release:
 #   make install       install the programs, manual pages and shipped data
 #                      under PREFIX (default /usr/local), below DESTDIR if set
@@ -27,16 +29,34 @@ INSTALL_PREFIX = $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 
 SERVE_ARGS ?=
 
-.PHONY: all deps build run serve test test-release test-sanitized install deb screenshots bench soak fuzz clean
+# The programs and the data folder: what make run, serve, install and deb
+# need. make test builds everything, the tests too.
+PROGRAMS := zorhelp zortool zorweb zordata
+# What the build folder is configured with besides the generator and type.
+CONFIGURE :=
+# The packages a target needs beyond the build's, as tools/ensure-packages
+# takes them; a target adds its own with `target: NEEDS += ENTRY`.
+NEEDS :=
+deb: NEEDS += --deb
+test test-release test-sanitized soak: NEEDS += --test
+bench: NEEDS += /usr/include/benchmark/benchmark.h:libbenchmark-dev
+# The programs know where make install puts the shipped data.
+install: CONFIGURE += -DCMAKE_INSTALL_PREFIX="$(INSTALL_PREFIX)"
+test test-release soak: CONFIGURE += -DZOR_TESTS=ON
+
+.PHONY: all deps configure build run serve test test-release test-sanitized install deb screenshots bench soak fuzz \
+	clean
 
 all: build
 
 deps:
-	@tools/ensure-packages
+	@tools/ensure-packages $(NEEDS)
 
-build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD)
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(CONFIGURE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) --target $(PROGRAMS)
 
 run: build
 	@cd $(BUILD)/data && ../zorhelp
@@ -46,11 +66,12 @@ serve: build
 
 test: test-release test-sanitized
 
-test-release: build
+test-release: configure
+	@cmake --build $(BUILD)
 	@ctest --test-dir $(BUILD) --output-on-failure -j 4
 
 test-sanitized: deps
-	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON -DZOR_TESTS=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) --target zorhelp_tests zordata
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 4 -L unit
@@ -65,8 +86,7 @@ screenshots: build
 	@env -u ZORHELP_PASSWORD_HASH $(BUILD)/zortool screenshot --data $(BUILD)/data \
 		--list docs/screens/screens.list docs/screens >/dev/null
 
-bench:
-	@tools/ensure-packages /usr/include/benchmark/benchmark.h:libbenchmark-dev
+bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BENCH=ON -DZOR_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) --target zorbench
 	@$(BENCH_BUILD)/bench/zorbench
@@ -75,10 +95,11 @@ SOAK_SEEDS   ?= 120
 SOAK_KEYS    ?= 10000
 FUZZ_SECONDS ?= 60
 
-soak: build
+soak: configure
+	@cmake --build $(BUILD) --target zorhelp_tests
 	@ZOR_SOAK_SEEDS=$(SOAK_SEEDS) ZOR_SOAK_KEYS=$(SOAK_KEYS) $(BUILD)/tests/zorhelp_tests --gtest_filter='Soak.*'
 
-fuzz: deps
+fuzz:
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run-fuzzers
 
 clean:

@@ -18,7 +18,7 @@
 #include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 
 namespace zor::bench {
 namespace {
@@ -228,7 +228,8 @@ void RunCatalogueBenchmarks(const std::string& workDir, int argc, char** argv, R
     }
     // Repetitions of all the cases run in random order, so that the machine
     // speeding up or slowing down during the run touches every size alike
-    // and the growth ratio stays fair. Flags given on the command line come after.
+    // and the growth ratio stays fair. Flags given on the command line come
+    // after.
     std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_enable_random_interleaving=true")};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     int count = static_cast<int>(args.size());

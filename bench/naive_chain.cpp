@@ -1,7 +1,7 @@
 #include "naive_chain.h"
 
 #include "procedures/procedure_list.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 
 namespace zor::bench {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
+#include "screen/colours.h"
 
 namespace zor::bench {
 namespace {
@@ -36,13 +37,13 @@ long ColourBytes(std::uint8_t from, std::uint8_t to) {
     if (from == to) return 0;
     auto parts = [](std::uint8_t a, std::uint8_t b, bool reset) {
         int length = 0, count = 0;
-        if ((a & 0x0F) != (b & 0x0F)) length += 2, ++count;
-        if ((a & 0x70) != (b & 0x70)) length += 2, ++count;
-        if ((a & 0x80) != (b & 0x80)) length += (b & 0x80) != 0 ? 1 : 2, ++count;
+        if (ForegroundOf(a) != ForegroundOf(b)) length += 2, ++count;
+        if (BackgroundOf(a) != BackgroundOf(b)) length += 2, ++count;
+        if (BlinksIn(a) != BlinksIn(b)) length += BlinksIn(b) ? 1 : 2, ++count;
         if (reset) return count == 0 ? 3 : 3 + length + count;
         return 3 + length + count - 1;
     };
-    return std::min(parts(from, to, false), parts(0x07, to, true));
+    return std::min(parts(from, to, false), parts(MakeAttribute(LightGrey, Black), to, true));
 }
 
 // The terminal's cursor: after a write in the last column it waits there to

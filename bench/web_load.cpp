@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "statistics.h"
 #include "support/tcp_bytes.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
@@ -490,18 +491,17 @@ void RaiseOpenFileLimit() {
     }
 }
 
-double Percentile(std::vector<std::int64_t>& v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return static_cast<double>(v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1]) / 1000.0;
+// A percentile of latencies in nanoseconds, in microseconds.
+double PercentileUs(const std::vector<std::int64_t>& ns, double fraction) {
+    return static_cast<double>(Percentile(ns, fraction)) / 1000.0;
 }
 
 // The server a load runs against, started for `sessions` at once.
 std::unique_ptr<testing::ServerProcess> StartServer(const std::string& server, int sessions) {
     if (server == "ttyd") return std::make_unique<TtydProcess>(TtydExecutable(), sessions);
-    return std::make_unique<testing::ZorwebProcess>(std::vector<std::string>{
-        "--max-sessions", std::to_string(sessions), "--sessions-per-minute", std::to_string(sessions)});
+    return std::make_unique<testing::ZorwebProcess>(
+        std::vector<std::string>{"--max-sessions", std::to_string(sessions), "--sessions-per-minute",
+                                 std::to_string(sessions), "--sessions-per-address", std::to_string(sessions)});
 }
 
 // What every open session has received so far.
@@ -593,12 +593,12 @@ WebLoadRow RunLoad(const std::string& name, int sessions, bool offer) {
 
     row.agreed = shared.agreed;
     row.keys = static_cast<long>(shared.latencies.size());
-    row.medianUs = Percentile(shared.latencies, 0.5);
-    row.p99Us = Percentile(shared.latencies, 0.99);
-    row.maxUs = shared.latencies.empty() ? 0 : static_cast<double>(shared.latencies.back()) / 1000.0;
+    row.medianUs = PercentileUs(shared.latencies, 0.5);
+    row.p99Us = PercentileUs(shared.latencies, 0.99);
+    row.maxUs = PercentileUs(shared.latencies, 1.0);
     row.saves = static_cast<long>(shared.saveLatencies.size());
-    row.saveMedianUs = Percentile(shared.saveLatencies, 0.5);
-    row.saveP99Us = Percentile(shared.saveLatencies, 0.99);
+    row.saveMedianUs = PercentileUs(shared.saveLatencies, 0.5);
+    row.saveP99Us = PercentileUs(shared.saveLatencies, 0.99);
     row.keysCounted = shared.keys;
     row.movesCounted = shared.moves;
     if (shared.keys > 0) {

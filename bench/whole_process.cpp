@@ -17,8 +17,10 @@
 #include "pty_session.h"
 #include "terminal_cost.h"
 #include "screen/console.h"
+#include "device/soft_blink.h"
 #include "device/terminal.h"
 #include "sessions.h"
+#include "statistics.h"
 #include "workspace.h"
 
 namespace zor::bench {
@@ -97,20 +99,6 @@ TerminalRun RunInTerminal(const Session& session, const std::string& dataDir, co
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
         throw std::runtime_error(session.name + ": the program did not end normally");
     return run;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(v.size())));
-    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
 }
 
 // Each headless frame's cost on the terminal, carried through the whole session.
@@ -269,7 +257,7 @@ void AddResponse(const Session& session, const TerminalRun& run, Results& result
     }
     for (const char* name : {kResponseMenu, kResponseSheet}) {
         const std::vector<double>& v = samples[name];
-        results.response.push_back({name, static_cast<int>(v.size()), Median(v), Percentile(v, 99)});
+        results.response.push_back({name, static_cast<int>(v.size()), Median(v), Percentile(v, 0.99)});
     }
 }
 
@@ -301,7 +289,7 @@ ResponseRow EchoFloor(int samples) {
     }
     echo.Send("q");
     echo.Wait(NowNs() + 5'000 * kMs);
-    return {"Echo through a pseudo-terminal", samples, Median(v), Percentile(v, 99)};
+    return {"Echo through a pseudo-terminal", samples, Median(v), Percentile(v, 0.99)};
 }
 
 // The busy-polling design: KeyWaiting called again and again on the real
@@ -352,7 +340,7 @@ void BlinkingPanel(const Session& tour, const std::vector<StepFrames>& tourFrame
     constexpr Millis kSleepMs = 4600;  // twenty phases
     const Frame* panel = nullptr;
     for (const Frame& f : tourFrames[StepNamed(tour, kSasKeys)].frames)
-        if (std::any_of(f.cells.begin(), f.cells.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; }))
+        if (std::any_of(f.cells.begin(), f.cells.end(), [](const Cell& c) { return c.Blinks(); }))
             panel = &f;
     if (panel == nullptr) throw std::runtime_error("the SAS panel shows no blinking cell");
     int report[2];
@@ -388,9 +376,12 @@ void BlinkingPanel(const Session& tour, const std::vector<StepFrames>& tourFrame
     const std::vector<Arrival> bursts = Bursts(blinker.Arrivals(), 0, blinker.Arrivals().size());
     if (bursts.size() < 3) throw std::runtime_error("the panel did not blink");
     TerminalRow row{"Soft blink: a phase of the SAS panel's LED"};
+    // The phases as the device's own blink makes them: the panel, then its blinking cells blank.
+    SoftBlink blink;
+    blink.Shown(panel->cells, 0);
+    blink.Turn(SoftBlink::kPhase);
     Frame blank = *panel;
-    for (Cell& c : blank.cells)
-        if ((c.attr & 0x80) != 0) c.ch = ' ';
+    blank.cells = blink.Phase(panel->cells);
     TerminalState state, redraw;
     LowerBoundBytes(state, *panel);
     for (std::size_t i = 1; i + 1 < bursts.size(); ++i) {

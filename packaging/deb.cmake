@@ -18,6 +18,10 @@ set(CPACK_PACKAGE_NAME zorhelp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZOR_DEB_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The packaged zortool knows where its shipped data is, whatever the build
+# folder's own install prefix.
+target_compile_definitions(zortoollib PRIVATE
+  ZOR_PACKAGED_DATA_DIR="${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zorhelp")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -50,7 +54,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZOR_DEB_MAINTAINER})
 # The libraries' packages come from dpkg-shlibdeps; postinst makes the
 # system user with adduser.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+# (--comment, which postinst gives adduser, came with adduser 3.130.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser (>= 3.130)")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
@@ -79,9 +84,23 @@ if(ZOR_TESTS)
   add_test(NAME package_contents
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/contents_test.sh ${CMAKE_BINARY_DIR} ${ZOR_PACKAGE_TEST_DIR}
       ${PROJECT_VERSION} ${ZOR_PACKAGE_WITH_WEB})
-  add_test(NAME package_install
-    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${ZOR_PACKAGE_TEST_DIR} ${CMAKE_SOURCE_DIR}
-      ${CMAKE_BINARY_DIR} ${ZOR_PACKAGE_WITH_WEB})
-  set_tests_properties(package_contents package_install PROPERTIES
+  # Installed over this machine, and into a minimal Debian of its release
+  # (debootstrap; its downloads kept in the build folder for the next run).
+  foreach(kind host debian)
+    set(name package_install)
+    if(kind STREQUAL "debian")
+      set(name package_install_debian)
+    endif()
+    add_test(NAME ${name}
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh ${kind} ${ZOR_PACKAGE_TEST_DIR}
+        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${ZOR_PACKAGE_WITH_WEB} ${CMAKE_BINARY_DIR}/package-test-cache)
+  endforeach()
+  set_tests_properties(package_contents package_install package_install_debian PROPERTIES
     LABELS package FIXTURES_REQUIRED zor_package SKIP_RETURN_CODE 77)
+  set_tests_properties(package_install_debian PROPERTIES TIMEOUT 900)
+  # make install PREFIX=~/.local by a user who is not root, from their own
+  # copy of the source tree.
+  add_test(NAME package_user_install
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/user_install_test.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(package_user_install PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()

@@ -117,6 +117,11 @@
           ended = true;
           setStatus('Encerrado (codigo ' + message.exit + ')');
           offerRestart('Iniciar novamente');
+        } else if (message && typeof message.wait === 'number') {
+          // Too many wrong passwords of late: no session until the wait is over.
+          ended = true;
+          setStatus('Muitas senhas incorretas: aguarde ' + message.wait + ' s');
+          offerRestart('Reconectar');
         }
         return;
       }

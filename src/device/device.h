@@ -12,12 +12,24 @@ namespace zor {
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
-// One cell of the text screen: a CP437 character and its attribute
-// (foreground bits 0-3, background bits 4-6, blink bit 7).
+// The attribute byte of a cell: foreground colour in bits 0-3 (0-15),
+// background in bits 4-6 (0-7), blink in bit 7. Made and read here alone.
+constexpr std::uint8_t MakeAttribute(int foreground, int background, bool blink = false) {
+    return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
+}
+constexpr int ForegroundOf(std::uint8_t attr) { return attr & 0x0F; }
+constexpr int BackgroundOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+constexpr bool BlinksIn(std::uint8_t attr) { return (attr & 0x80) != 0; }
+
+// One cell of the text screen: a CP437 character and its attribute.
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;
+    std::uint8_t attr = MakeAttribute(7, 0);  // light grey on black
     friend bool operator==(const Cell&, const Cell&) = default;
+
+    int Foreground() const { return ForegroundOf(attr); }
+    int Background() const { return BackgroundOf(attr); }
+    bool Blinks() const { return BlinksIn(attr); }
 };
 
 // Row-major, row 1 first: cells[(row - 1) * 80 + (col - 1)].

@@ -239,7 +239,9 @@ void FrameEncoder::TakeOver(std::string& out) {
 }
 
 std::string FrameEncoder::TakeOverBytes() const {
-    std::string out = caps_.smcup + caps_.smkx + caps_.cnorm;
+    // enacs after smcup: tmux and screen make the second character set the
+    // line-drawing one only when told, or smacs shows plain letters.
+    std::string out = caps_.smcup + caps_.enacs + caps_.smkx + caps_.cnorm;
     if (mouse_) out += kMouseReportsOn;
     return out;
 }
@@ -258,6 +260,12 @@ std::string FrameEncoder::HandBack() const {
         } else {
             out += FormatCapability(caps_.cup, std::max(rows_ - 1, 0), 0) + "\r\n";
         }
+    } else {
+        // Where the alternate screen is declared but not kept (GNU screen
+        // with altscreen off), the shell goes on from the last row, first
+        // column, not inside the picture; where it is kept, leaving it puts
+        // the cursor back anyway.
+        out += FormatCapability(caps_.cup, std::max(rows_ - 1, 0), 0);
     }
     out += caps_.rmcup;
     return out;

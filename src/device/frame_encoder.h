@@ -17,17 +17,10 @@
 
 #include "device/device.h"
 #include "device/glyph_map.h"
+#include "device/palette.h"
 #include "device/terminal_capabilities.h"
 
 namespace zor {
-
-// How a cell attribute shows on the terminal: colour numbers of the
-// terminal (-1: none set) and the video attributes.
-struct TerminalStyle {
-    short fg = -1, bg = -1;
-    bool bold = false, blink = false, reverse = false;
-    friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
-};
 
 class FrameEncoder {
 public:
@@ -47,14 +40,15 @@ public:
     // Whether taking the terminal over asks it for mouse reports (and
     // handing it back stops them); off until set.
     void ReportMouse(bool on) { mouse_ = on; }
-    // Takes the terminal: alternate screen, keypad mode, a visible cursor,
-    // mouse reports where asked for. The picture is then unknown.
+    // Takes the terminal: alternate screen, the line-drawing set enabled
+    // (enacs), keypad mode, a visible cursor, mouse reports where asked
+    // for. The picture is then unknown.
     void TakeOver(std::string& out);
     std::string TakeOverBytes() const;
     // What gives the terminal back from any state: no mouse reports, normal
     // character set and pen, normal cursor, keypad mode off, and the cursor
-    // on the row below the picture, or the alternate screen left. Ready
-    // beforehand, for a signal handler.
+    // on the row below the picture, or on the last row, first column, and
+    // the alternate screen left. Ready beforehand, for a signal handler.
     std::string HandBack() const;
     // Clears the terminal and shows the paragraphs in bold, each word-wrapped
     // to the terminal's width, a blank row between two. The picture is then

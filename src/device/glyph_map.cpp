@@ -6,18 +6,19 @@
 #include <cstring>
 #include <cwchar>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {
 
 // Plain ASCII look-alikes of the CP437 codes outside printable ASCII:
-// codes 0-31, then 127-255.
+// codes 0-31, then 127-255. The shades (. : %) stay apart from the blocks
+// (#), so that block letters on a shaded ground stay readable.
 constexpr std::string_view kAsciiLow = " oo*****#o#++dd*><|!PS-|^v><L-^v";
 constexpr std::string_view kAsciiHigh =
     "^"
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"
-    "###|++++++|+++++++++-++++++++-+++++++++++++#####"
+    ".:%|++++++|+++++++++-++++++++-+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 129);
 

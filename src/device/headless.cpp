@@ -1,6 +1,6 @@
 #include "device/headless.h"
 
-#include "device/cp437.h"
+#include "runtime/text.h"
 #include "device/keys.h"
 
 #include <algorithm>

@@ -32,8 +32,8 @@ KeyEvent KeyNamed(std::string_view name);
 class HeadlessDevice : public Device {
 public:
     // Queues keys written as text; a name in braces ("{F1}", "{Enter}",
-    // "{Click 12 5}") is that key or mouse report, "{{" a literal brace. The keys can be read from virtual
-    // time `at` on (default: at once).
+    // "{Click 12 5}") is that key or mouse report, "{{" a literal brace.
+    // The keys can be read from virtual time `at` on (default: at once).
     HeadlessDevice& Keys(std::string_view script, Millis at = 0);
     HeadlessDevice& Key(KeyEvent key, Millis at = 0);
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/keys.h"
 #include "device/mouse_report.h"
 
@@ -192,15 +192,9 @@ void KeyDecoder::StartFresh(std::uint8_t b, Millis now) {
     }
     if (b >= 0x80) {
         // A UTF-8 lead byte says how many continuation bytes follow.
-        if (b >= 0xC2 && b <= 0xDF) {
-            utf8Needed_ = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            utf8Needed_ = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            utf8Needed_ = 3;
-        } else {
-            return;  // a stray continuation byte or no lead byte at all
-        }
+        const std::size_t length = Utf8SequenceLength(b);
+        if (length == 0) return;  // a stray continuation byte or no lead byte at all
+        utf8Needed_ = static_cast<int>(length) - 1;
         state_ = State::Utf8;
         pending_[0] = b;
         pendingLength_ = 1;
@@ -239,7 +233,7 @@ void KeyDecoder::FeedByte(std::uint8_t b, Millis now) {
         return;
     }
     if (state_ == State::Utf8) {
-        if ((b & 0xC0) != 0x80) {
+        if (!IsUtf8Continuation(b)) {
             Reset();  // the character broke off: drop it, the byte starts afresh
             StartFresh(b, now);
             return;
@@ -247,13 +241,11 @@ void KeyDecoder::FeedByte(std::uint8_t b, Millis now) {
         lastByteAt_ = now;
         pending_[pendingLength_++] = b;
         if (--utf8Needed_ > 0) return;
-        const std::size_t n = pendingLength_;
-        char32_t cp = pending_[0] & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-        for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (pending_[i] & 0x3F);
+        std::size_t at = 0;
+        const std::optional<char32_t> cp = DecodeUtf8(Pending(), at);
         Reset();
-        static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-        const std::optional<std::uint8_t> code = UnicodeToCp437(cp);
+        if (!cp) return;
+        const std::optional<std::uint8_t> code = UnicodeToCp437(*cp);
         // The glyphs of the control codes would act as control keys (the
         // note glyph as ENTER): they are not typed characters here.
         if (code && *code >= 32 && *code != 127) Push(KeyEvent::Char(*code));

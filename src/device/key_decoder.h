@@ -3,8 +3,9 @@
 // TAB and the break key into their DOS codes, typed UTF-8 characters into
 // their CP437 codes, mouse reports (SGR and X10, device/mouse_report.h) into
 // KeyEvent mouse reports in terminal cells; a report that means nothing, or
-// is broken, gives nothing. Pure: no terminal, no clock of its own; the caller says
-// what time it is, so the lone-ESC timeout can be tested without sleeping.
+// is broken, gives nothing. Pure: no terminal, no clock of its own; the
+// caller says what time it is, so the lone-ESC timeout can be tested
+// without sleeping.
 #pragma once
 
 #include <array>

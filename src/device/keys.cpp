@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "device/cp437.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {

@@ -3,14 +3,9 @@
 #include <algorithm>
 
 namespace zor {
-namespace {
-
-bool Blinks(const Cell& c) { return (c.attr & 0x80) != 0; }
-
-}  // namespace
 
 void SoftBlink::Shown(const ScreenCells& cells, Millis now) {
-    if (std::none_of(cells.begin(), cells.end(), Blinks)) {
+    if (std::none_of(cells.begin(), cells.end(), [](const Cell& c) { return c.Blinks(); })) {
         blank_ = false;
         next_.reset();
     } else if (!next_) {
@@ -31,7 +26,7 @@ ScreenCells SoftBlink::Phase(const ScreenCells& cells) const {
     ScreenCells phase = cells;
     if (blank_)
         for (Cell& c : phase)
-            if (Blinks(c)) c.ch = ' ';
+            if (c.Blinks()) c.ch = ' ';
     return phase;
 }
 

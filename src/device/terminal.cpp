@@ -30,39 +30,13 @@
 #include "device/glyph_map.h"
 #include "device/key_decoder.h"
 #include "device/mouse_report.h"
+#include "device/palette.h"
 #include "device/soft_blink.h"
 #include "device/terminal_capabilities.h"
 #include "device/terminal_modes.h"
 
 namespace zor {
 namespace {
-
-// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to
-// the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr std::array<short, 8> kDosToTerminal{{0, 4, 2, 6, 1, 5, 3, 7}};
-
-// Sixteen foreground colours where the terminal has them; otherwise eight,
-// the bright ones in bold; without colours, light backgrounds in reverse
-// video. The blink attribute only where the terminal shows blinking itself.
-std::array<TerminalStyle, 256> Styles(int colours, bool terminalBlink) {
-    std::array<TerminalStyle, 256> styles{};
-    for (int attr = 0; attr < 256; ++attr) {
-        const int fg = attr & 0x0F;
-        const int bg = (attr >> 4) & 0x07;
-        TerminalStyle& style = styles[static_cast<std::size_t>(attr)];
-        style.blink = terminalBlink && (attr & 0x80) != 0;
-        if (colours >= 8) {
-            const bool sixteen = colours >= 16;
-            style.fg = static_cast<short>(kDosToTerminal[static_cast<std::size_t>(fg & 7)] + (sixteen ? fg & 8 : 0));
-            style.bold = !sixteen && fg >= 8;
-            style.bg = kDosToTerminal[static_cast<std::size_t>(bg)];
-        } else {
-            style.reverse = bg != 0;
-            style.bold = fg >= 8;
-        }
-    }
-    return styles;
-}
 
 class Terminal final : public TerminalDevice {
 public:
@@ -148,10 +122,11 @@ bool Terminal::Start(std::string& error) {
     }
     blinkMode_ = ChooseBlinkMode(std::getenv("ZORHELP_BLINK"), *caps);
     const GlyphMap glyphs = MapGlyphs(LocaleGlyphTarget(caps->acsc, caps->linuxConsole));
-    const auto styles = Styles(caps->colours, blinkMode_ == BlinkMode::Terminal);
+    const TerminalPalette styles = PaletteFor(caps->colours, blinkMode_ == BlinkMode::Terminal);
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
     for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
-    reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps);
+    reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps,
+                                       InsideGnuScreen(term, std::getenv("TMUX"), std::getenv("STY")));
     encoder_.Configure(std::move(*caps), glyphs, styles);
     encoder_.ReportMouse(reportsMouse_);
 

@@ -42,9 +42,10 @@ bool OfFamily(std::string_view term, std::string_view family) {
 }
 
 // Families whose description declares blink but whose emulator draws the
-// cells steadily (or, on the kernel's console, as a bright background).
+// cells steadily (or, on the kernel's console and in rxvt on a coloured
+// background, as a bright background).
 bool BlinkNotShown(std::string_view term) {
-    for (std::string_view family : {"linux", "alacritty", "xterm-kitty", "kitty"})
+    for (std::string_view family : {"linux", "alacritty", "xterm-kitty", "kitty", "rxvt"})
         if (OfFamily(term, family)) return true;
     return false;
 }
@@ -82,7 +83,7 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* term, s
         {"bold", &caps.bold},   {"blink", &caps.blink}, {"rev", &caps.rev},     {"setaf", &caps.setaf},
         {"setab", &caps.setab}, {"smacs", &caps.smacs}, {"rmacs", &caps.rmacs}, {"bel", &caps.bel},
         {"cnorm", &caps.cnorm}, {"smcup", &caps.smcup}, {"rmcup", &caps.rmcup}, {"smkx", &caps.smkx},
-        {"rmkx", &caps.rmkx},   {"acsc", &caps.acsc},
+        {"rmkx", &caps.rmkx},   {"acsc", &caps.acsc},   {"enacs", &caps.enacs},
     };
     for (const Named& n : strings) *n.value = StringCapability(n.name);
     caps.autoMargin = tigetflag("am") > 0;
@@ -129,9 +130,15 @@ BlinkMode ChooseBlinkMode(const char* setting, const TerminalCapabilities& caps)
     return caps.blink.empty() || caps.blinkNotShown ? BlinkMode::Soft : BlinkMode::Terminal;
 }
 
-bool ChooseMouseReports(const char* setting, const TerminalCapabilities& caps) {
-    if (setting != nullptr && std::string_view(setting) == "0") return false;
-    return caps.mouseReports;
+bool InsideGnuScreen(std::string_view term, const char* tmux, const char* sty) {
+    if (sty != nullptr && *sty != '\0') return true;
+    return OfFamily(term, "screen") && (tmux == nullptr || *tmux == '\0');
+}
+
+bool ChooseMouseReports(const char* setting, const TerminalCapabilities& caps, bool insideGnuScreen) {
+    const std::string_view s = setting == nullptr ? "" : setting;
+    if (s == "0" || !caps.mouseReports) return false;
+    return !insideGnuScreen || s == "1";
 }
 
 }  // namespace zor

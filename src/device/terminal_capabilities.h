@@ -19,6 +19,7 @@ struct TerminalCapabilities {
     std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cuu, cuu1, cr;
     std::string dch, dch1, clear;
     std::string sgr0, bold, blink, rev, setaf, setab, smacs, rmacs;
+    std::string enacs;               // makes smacs reach the line-drawing set (tmux, screen)
     std::string bel;                 // the bell
     std::string cnorm;               // the cursor shown as normal
     std::string smcup, rmcup;        // alternate screen in and out
@@ -62,8 +63,15 @@ enum class BlinkMode { Terminal, Soft, Off };
 // else the terminal's own.
 BlinkMode ChooseBlinkMode(const char* setting, const TerminalCapabilities& caps);
 
+// True inside GNU screen: STY is set (screen sets it for its windows), or
+// TERM is of the screen family outside tmux (TMUX unset), tmux's older
+// default type being "screen" too.
+bool InsideGnuScreen(std::string_view term, const char* tmux, const char* sty);
+
 // Whether to ask for mouse reports: where the terminal reports the mouse,
-// unless ZORHELP_MOUSE is "0" (the terminal's own selection by drag).
-bool ChooseMouseReports(const char* setting, const TerminalCapabilities& caps);
+// unless ZORHELP_MOUSE is "0" (the terminal's own selection by drag). Inside
+// GNU screen only when ZORHELP_MOUSE is "1": while a program asks for mouse
+// reports there, screen holds a lone ESC until the next key comes.
+bool ChooseMouseReports(const char* setting, const TerminalCapabilities& caps, bool insideGnuScreen = false);
 
 }  // namespace zor

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstring>
 
-#include "device/pending_removal.h"
-#include "device/write_all.h"
+#include "runtime/pending_removal.h"
+#include "runtime/write_all.h"
 
 namespace zor {
 namespace {

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/menu.h"
 #include "screen/pointer.h"
 #include "screen/primitives.h"
@@ -25,6 +26,7 @@ constexpr std::array<MenuEntry, 4> kFacilitiesMenu{{
     {"  Procurar por Funcao      ", 16, "Procura a facilidade tendo como entrada sua funcao."},
     {"  Menu Principal           ", 3, "Retorna ao menu principal."},
 }};
+enum FacilitiesChoice { kCancelled = 0, kList = 1, kSearchCode = 2, kSearchFunction = 3, kMainMenu = 4 };
 
 // The list view shows ten file lines at a time. Its top runs from 1 to 27, or
 // further in a file of more than 37 lines, so far that the last line can be
@@ -35,15 +37,8 @@ constexpr std::string_view kListLineTail = "    ";
 
 // The code is read from this column; a function text must start at or before
 // the other one.
-constexpr std::size_t kCodeColumn = 44;
-constexpr std::size_t kLastFunctionColumn = 40;
-
-// The characters of the line from a 1-based column, at most count of them;
-// fewer, or none, where the line ends first.
-std::string_view TextFrom(std::string_view line, std::size_t column, std::size_t count) {
-    if (column > line.size()) return {};
-    return line.substr(column - 1, count);
-}
+constexpr int kCodeColumn = 44;
+constexpr int kLastFunctionColumn = 40;
 
 // Draws the view at this top from the file read afresh and returns the number
 // of lines the file holds. Top 1 shows lines 1-10, a top t from 2 on lines
@@ -111,14 +106,14 @@ void RunFacilitiesSearch(std::string_view help, std::string_view prompt,
 
 void RunFacilitiesMenu() {
     SaveScreen(1);
-    int choice = 1;
-    while (choice != 4 && choice != 0) {
+    int choice = kList;
+    while (choice != kMainMenu && choice != kCancelled) {
         FillMenu(SharedMenu(), kFacilitiesMenu, "Facilidades");
-        choice = RunStandardMenu(SharedMenu(), 5, 25, 9);
+        choice = RunStandardMenu(SharedMenu(), static_cast<int>(kFacilitiesMenu.size()) + 1, 25, 9);
         switch (choice) {
-            case 1: ShowFacilitiesList(); break;
-            case 2: FindFacilitiesByCode(); break;
-            case 3: FindFacilitiesByFunction(); break;
+            case kList: ShowFacilitiesList(); break;
+            case kSearchCode: FindFacilitiesByCode(); break;
+            case kSearchFunction: FindFacilitiesByFunction(); break;
             default: break;
         }
     }
@@ -156,7 +151,7 @@ void FindFacilitiesByCode() {
     int matchCount = 1;
     RunFacilitiesSearch(" Entre com o codigo da facilidade ou <ENTER> para cancelar.", "Entre com o Codigo : ",
                         [&matchCount](const std::string& line, const std::string& input) {
-                            if (TextFrom(line, kCodeColumn, input.size()) != input) return;
+                            if (ColumnSlice(line, kCodeColumn, static_cast<int>(input.size())) != input) return;
                             ShowResultLine(line);
                             ++matchCount;
                             // The window holds eight results; the first eight wait to be read.
@@ -169,8 +164,9 @@ void FindFacilitiesByFunction() {
                         [](const std::string& line, const std::string& input) {
                             const std::string wanted = UpperCase(input);
                             bool found = false;
-                            for (std::size_t p = 1; p <= kLastFunctionColumn; ++p)
-                                if (UpperCase(TextFrom(line, p, input.size())) == wanted) found = true;
+                            for (int p = 1; p <= kLastFunctionColumn; ++p)
+                                if (UpperCase(ColumnSlice(line, p, static_cast<int>(input.size()))) == wanted)
+                                    found = true;
                             if (found) ShowResultLine(line);
                         });
 }

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/menu.h"
 #include "screen/primitives.h"
 
@@ -30,6 +31,7 @@ constexpr std::array<MenuEntry, 3> kAutotestMenu{{
     {"  Procurar Falha         ", 12, "Encontra a possivel solucao de uma falha simulada"},
     {"  Menu Anterior          ", 3, "Retorna ao menu anterior"},
 }};
+enum AutotestChoice { kCancelled = 0, kFollow = 1, kFindFault = 2, kPreviousMenu = 3 };
 
 // --- The step table, written by both modes (one row lower in the search).
 
@@ -61,7 +63,7 @@ void WriteStepTable(std::string_view banner, std::string_view line, int shift) {
     WriteAt(8, 13 + shift, White, Blue, bar);
     for (const StepField& f : kStepTable) {
         WriteAt(f.x, f.labelRow + shift, LightBlue, Black, f.label);
-        std::string value = LineColumns(line, f.firstColumn, f.length);
+        std::string value(ColumnSlice(line, f.firstColumn, f.length));
         if (static_cast<int>(value.size()) < f.padTo) value += Spaces(f.padTo - static_cast<int>(value.size()));
         WriteAt(f.x, f.labelRow + shift + 1, White, Black, value);
     }
@@ -239,15 +241,15 @@ void RunAutotest() {
     LedStates leds;
     SetAllLeds(leds, LedState::Off);
     MenuArrays menu;
-    int choice = 0;
+    int choice = kCancelled;
     do {
         FillMenu(menu, kAutotestMenu, "Autoteste");
         SaveScreen(kMenuSlot);
-        choice = RunStandardMenu(menu, 4, 35, 14);
-        if (choice == 1) FollowAutotest(leds);
-        if (choice == 2) FindAutotestFault(leds);
+        choice = RunStandardMenu(menu, static_cast<int>(kAutotestMenu.size()) + 1, 35, 14);
+        if (choice == kFollow) FollowAutotest(leds);
+        if (choice == kFindFault) FindAutotestFault(leds);
         RestoreScreen(kMenuSlot);
-    } while (choice != 3 && choice != 0);
+    } while (choice != kPreviousMenu && choice != kCancelled);
     RestoreScreen(kWholeSlot);
 }
 

@@ -56,10 +56,4 @@ void DrawPanelLayout(std::span<const PanelFrame> frames, std::span<const PlacedT
     WritePlacedTexts(texts);
 }
 
-std::string LineColumns(std::string_view line, int first, int count) {
-    const auto from = static_cast<std::size_t>(first - 1);
-    if (first < 1 || count <= 0 || from >= line.size()) return {};
-    return std::string(line.substr(from, static_cast<std::size_t>(count)));
-}
-
 }  // namespace zor

@@ -65,8 +65,4 @@ struct PanelFrame {
 };
 void DrawPanelLayout(std::span<const PanelFrame> frames, std::span<const PlacedText> texts);
 
-// The `count` characters of `line` from column `first` (1-based); fewer when
-// the line is shorter, none when it ends before `first`.
-std::string LineColumns(std::string_view line, int first, int count);
-
 }  // namespace zor

@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "faulttests/led_panel.h"
+#include "runtime/text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/primitives.h"
 
 namespace zor {
@@ -100,7 +101,7 @@ void WriteIndications(const LedStates& leds, const SasTable& table) {
     for (int i = 1; i < kLedCount; ++i) {
         if (leds[i] == LedState::Lit)
             WriteAt(9, 13 + i, White, Black,
-                    LineColumns(table[static_cast<std::size_t>(i - 1)], kIndicationColumn, kIndicationLength));
+                    ColumnSlice(table[static_cast<std::size_t>(i - 1)], kIndicationColumn, kIndicationLength));
         else
             WriteAt(9, 13 + i, White, Black, Spaces(30));
     }

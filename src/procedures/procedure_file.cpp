@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "device/cp437.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/files.h"
+#include "runtime/files.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {

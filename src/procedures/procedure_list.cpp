@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {
 
-// The records are kept as their file images in one array. They are put in
-// code order only when a reader needs the order, by one stable sort: a file
-// already in code order (every file after its first save) costs no sort, and
-// loading any file is O(n log n), against the O(n^2) of inserting into a chain
-// one by one. A look-up is a binary search of the ordered codes, kept apart
-// from the images so that sorting and searching read little memory.
+// The records are kept as their file images in one array, and their codes,
+// each with the place of its image, in a small index beside it. When a reader
+// first needs code order, the index is sorted once (a file already in code
+// order, as every file is after its first save, needs no sort) and the images
+// follow it into that order in place; a look-up is a binary search of the
+// index. Loading any file is O(n log n), against the O(n^2) of inserting into
+// a chain one by one, and the sort and the search read little memory.
 struct Code {
     std::uint8_t length = 0;
     char text[4] = {};
@@ -31,9 +32,14 @@ bool Before(const Code& a, const Code& b) {
     return a.length < b.length;
 }
 
+struct Entry {
+    Code code;
+    std::uint32_t place;  // in images
+};
+
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
-    std::vector<Code> codes;  // codes[i] is the code of images[i]
+    std::vector<Entry> index;  // while `sorted`, in code order and index[i].place == i
     bool sorted = true;
 };
 
@@ -69,33 +75,25 @@ void EnsureSorted() {
     ProcedureListState& l = L();
     if (l.sorted) return;
     try {
-        struct Placed {
-            Code code;
-            std::size_t place;
-        };
-        std::vector<Placed> order;
-        order.reserve(l.images.size());
-        for (std::size_t place = 0; place < l.images.size(); ++place) order.push_back({l.codes[place], place});
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Placed& a, const Placed& b) { return Before(a.code, b.code); });
-        std::vector<bool> moved(order.size());
-        // Nothing below can fail: the images move into code order in place,
-        // one cycle of the permutation at a time.
-        for (std::size_t start = 0; start < order.size(); ++start) {
-            if (moved[start]) continue;
-            const ProcedureImage first = l.images[start];
-            std::size_t to = start;
-            for (std::size_t from = order[to].place; from != start; from = order[to].place) {
-                l.images[to] = l.images[from];
-                moved[to] = true;
-                to = from;
-            }
-            l.images[to] = first;
-            moved[to] = true;
-        }
-        for (std::size_t i = 0; i < order.size(); ++i) l.codes[i] = order[i].code;
+        std::stable_sort(l.index.begin(), l.index.end(),
+                         [](const Entry& a, const Entry& b) { return Before(a.code, b.code); });
     } catch (const std::bad_alloc&) {
         HeapOverflow();
+    }
+    // The images move into the index's order one cycle of the permutation at a
+    // time; an entry whose place is its own position is in order.
+    for (std::size_t i = 0; i < l.index.size(); ++i) {
+        if (l.index[i].place == i) continue;
+        const ProcedureImage first = l.images[i];
+        std::size_t to = i;
+        while (l.index[to].place != i) {
+            const std::size_t from = l.index[to].place;
+            l.images[to] = l.images[from];
+            l.index[to].place = static_cast<std::uint32_t>(to);
+            to = from;
+        }
+        l.images[to] = first;
+        l.index[to].place = static_cast<std::uint32_t>(to);
     }
     l.sorted = true;
 }
@@ -103,8 +101,8 @@ void EnsureSorted() {
 const ProcedureImage* ImageAt(int n) {
     EnsureSorted();
     const ProcedureListState& l = L();
-    if (n < 1 || static_cast<std::size_t>(n) > l.images.size()) return nullptr;
-    return &l.images[static_cast<std::size_t>(n - 1)];
+    if (n < 1 || static_cast<std::size_t>(n) > l.index.size()) return nullptr;
+    return &l.images[l.index[static_cast<std::size_t>(n - 1)].place];
 }
 
 }  // namespace
@@ -125,7 +123,7 @@ void ReserveProcedures(std::size_t count) {
     try {
         const std::size_t total = std::min(l.images.size() + count, Limit());
         l.images.reserve(total);
-        l.codes.reserve(total);
+        l.index.reserve(total);
     } catch (const std::bad_alloc&) {
         HeapOverflow();
     }
@@ -138,13 +136,14 @@ void InsertProcedureImage(const ProcedureImage& image) {
     try {
         ProcedureImage normal = image;
         NormaliseProcedureImage(normal);
-        l.codes.push_back(CodeOf(normal));
+        l.index.push_back({CodeOf(normal), static_cast<std::uint32_t>(l.images.size())});
         l.images.push_back(normal);
     } catch (const std::bad_alloc&) {
-        l.codes.resize(l.images.size());
+        l.index.resize(l.images.size());
         HeapOverflow();
     }
-    if (l.sorted && l.codes.size() > 1 && Before(l.codes.back(), l.codes[l.codes.size() - 2])) l.sorted = false;
+    if (l.sorted && l.index.size() > 1 && Before(l.index.back().code, l.index[l.index.size() - 2].code))
+        l.sorted = false;
 }
 
 void InsertProcedure(const ProcedureRecord& record) { InsertProcedureImage(EncodeProcedure(record)); }
@@ -158,9 +157,10 @@ bool FindProcedureByCode(ProcedureRecord& record) {
         Code wanted;
         wanted.length = static_cast<std::uint8_t>(key.size());
         std::copy(key.begin(), key.end(), wanted.text);
-        const auto hit = std::lower_bound(l.codes.begin(), l.codes.end(), wanted, Before);
-        if (hit != l.codes.end() && hit->View() == key) {
-            DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.codes.begin())], record);
+        const auto hit = std::lower_bound(l.index.begin(), l.index.end(), wanted,
+                                          [](const Entry& e, const Code& c) { return Before(e.code, c); });
+        if (hit != l.index.end() && hit->code.View() == key) {
+            DecodeProcedureInto(l.images[hit->place], record);
             return true;
         }
     }

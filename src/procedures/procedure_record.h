@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "screen/text.h"
+#include "runtime/text.h"
 
 namespace zor {
 

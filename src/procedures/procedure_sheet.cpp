@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "procedures/reference_tables.h"
+#include "procedures/code_panels.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"
@@ -73,7 +73,7 @@ void ShowHelpOverlay() {
 
 void ShowReferencePanels(const ProcedureRecord& record) {
     SaveScreen(kOverlaySlot);
-    ShowReferenceTable(CodeNumber(record.Code));
+    ShowCodePanels(CodeNumber(record.Code));
     SetWindow(1, 1, 80, 25);
     SetForeground(White);
     SetBackground(Black);
@@ -188,11 +188,13 @@ void ShowProcedureSheet(ProcedureRecord record, std::uint8_t& key) {
     SetWindow(1, 1, 80, 25);
     WriteAt(8, 20, kSheetText, kSheetBackground, std::string(kNotesLead) + record.Notes.str());
 
+    // F1 and F2 are read by their second codes (so that typing ';' or '<'
+    // does the same), the 0 before them read and dropped like any other key.
     std::uint8_t ch = 0;
     for (;;) {
         ch = GetKey();
-        if (ch == '<') ShowHelpOverlay();
-        if (ch == ';') ShowReferencePanels(record);
+        if (ch == kScanF2) ShowHelpOverlay();
+        if (ch == kScanF1) ShowReferencePanels(record);
         if (ch == kKeyEnter || ch == kKeyEsc) break;
     }
     key = ch;

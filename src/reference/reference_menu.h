@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "reference/screen_text.h"
+#include "screen/screen_text.h"
 #include "screen/menu.h"
 
 namespace zor {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "screen/pointer.h"
 
 namespace zor {
@@ -146,14 +146,12 @@ int CursorY() { return S().row - S().y1 + 1; }
 
 void SetForeground(int c) {
     ConsoleState& s = S();
-    const auto fg = static_cast<std::uint8_t>(c & 0x0F);
-    const std::uint8_t blink = (c & 0xFF) >= 16 ? 0x80 : 0x00;
-    s.attr = static_cast<std::uint8_t>((s.attr & 0x70) | fg | blink);
+    s.attr = MakeAttribute(c, BackgroundOf(s.attr), (c & 0xFF) >= 16);
 }
 
 void SetBackground(int c) {
     ConsoleState& s = S();
-    s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | ((c & 0x07) << 4));
+    s.attr = MakeAttribute(ForegroundOf(s.attr), c, BlinksIn(s.attr));
 }
 
 std::uint8_t CurrentAttribute() { return S().attr; }

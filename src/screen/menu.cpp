@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "runtime/text.h"
 #include "screen/colours.h"
 #include "screen/pointer.h"
 #include "screen/primitives.h"
@@ -31,12 +32,10 @@ std::string BannerRow(std::string_view pattern) {
 // outside the item text.
 int HotkeyChar(const std::string& item, int position) {
     if (position < 1 || static_cast<std::size_t>(position) > item.size()) return -1;
-    return static_cast<std::uint8_t>(UpperCase(item.substr(static_cast<std::size_t>(position - 1), 1))[0]);
+    return static_cast<std::uint8_t>(AsciiUpper(item[static_cast<std::size_t>(position - 1)]));
 }
 
-int UpperChar(std::uint8_t ch) {
-    return static_cast<std::uint8_t>(UpperCase(std::string(1, static_cast<char>(ch)))[0]);
-}
+int UpperChar(std::uint8_t ch) { return static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(ch))); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "screen/console.h"
-#include "screen/text.h"
+#include "runtime/text.h"
 
 namespace zor {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device/cp437.h"
-#include "device/headless.h"
+#include "device/keys.h"
+#include "runtime/text.h"
 #include "screen/console.h"
 
 namespace zor {
@@ -17,8 +17,9 @@ std::vector<PointerScope*>& Scopes() {
     return scopes;
 }
 
-// The keys a label can name, as the key scripts name them. A label matches
-// the name in any letter case between angle brackets, in capitals alone.
+// The keys a label can name, by their names in the key table. A label
+// matches the name in any letter case between angle brackets, in capitals
+// alone.
 struct LabelName {
     std::string_view name;
     bool bracketedOnly;
@@ -43,7 +44,7 @@ bool AllCapitals(std::string_view word) {
 std::optional<KeyEvent> Named(std::string_view word, bool bracketed) {
     for (const LabelName& l : kLabelNames)
         if (SameIgnoringAsciiCase(word, l.name) && (bracketed || (!l.bracketedOnly && AllCapitals(word))))
-            return KeyNamed(l.name);
+            if (const KnownKey* key = FindKeyNamed(l.name)) return key->key;
     return std::nullopt;
 }
 

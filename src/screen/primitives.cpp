@@ -6,7 +6,7 @@
 
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {
@@ -78,13 +78,6 @@ std::string RepeatChar(char ch, int n) {
 }
 
 std::string Spaces(int n) { return RepeatChar(' ', n); }
-
-std::string UpperCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 void DrawCharAt(int x, int y, char ch) {
     MoveCursor(x, y);

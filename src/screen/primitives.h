@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/text.h"
+#include "runtime/text.h"
 
 namespace zor {
 
@@ -58,7 +58,6 @@ void WritePlacedTexts(std::span<const PlacedText> texts);
 // Strings; results are cut at 255 characters.
 std::string Spaces(int n);
 std::string RepeatChar(char ch, int n);
-std::string UpperCase(std::string_view s);
 
 // Frames and boxes.
 void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "reference/screen_text.h"
+#include "screen/screen_text.h"
 #include "screen/colours.h"
 #include "screen/console.h"
 #include "screen/primitives.h"

@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "device/write_all.h"
+#include "runtime/write_all.h"
 
 namespace zor {
 namespace {
@@ -52,6 +55,13 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
+// True when crypt(3) with the hash as setting gave a result of the hash's
+// form: the same method, parameters and salt, a digest of its length.
+bool ReproducesItsShape(const std::string& hash, const std::string& probe) {
+    const auto cut = hash.rfind('$');
+    return !probe.empty() && probe.size() == hash.size() && probe.compare(0, cut + 1, hash, 0, cut + 1) == 0;
+}
+
 }  // namespace
 
 bool IsWellFormedHash(std::string_view hash) {
@@ -64,17 +74,6 @@ bool IsWellFormedHash(std::string_view hash) {
     const std::size_t expected = hash.starts_with("$6$") ? 86 : 43;
     return digest.size() == expected && digest.find_first_not_of(
         "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
-}
-
-bool ReproducesItsShape(const std::string& hash, const std::string& probe) {
-    const auto cut = hash.rfind('$');
-    return !probe.empty() && probe.size() == hash.size() && probe.compare(0, cut + 1, hash, 0, cut + 1) == 0;
-}
-
-bool IsAcceptedHash(std::string_view hash) {
-    if (!IsWellFormedHash(hash)) return false;
-    const std::string h(hash);
-    return ReproducesItsShape(h, Crypt("", h));
 }
 
 std::string ProbeHash(const std::string& hash) { return Crypt("", hash); }
@@ -158,6 +157,33 @@ bool CheckAccessPassword(std::string_view typed) {
     const bool ok = !computed.empty() && ConstantTimeEqual(computed, hash);
     explicit_bzero(computed.data(), computed.size());
     return ok;
+}
+
+void ReportRefusedPassword() {
+    const char* value = std::getenv(kRefusalReportVariable);
+    if (value == nullptr) return;
+    const std::string_view text(value);
+    int fd = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (ec != std::errc() || end != text.data() + text.size() || fd <= STDERR_FILENO) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, 0) != 1 || ready.revents != POLLOUT) return;
+    // A reader gone since the poll would raise SIGPIPE: held off, and taken
+    // back unless it was pending already.
+    sigset_t pipeSignal, before, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    constexpr std::string_view kLine = "refused\n";
+    if (::write(fd, kLine.data(), kLine.size()) < 0 && errno == EPIPE && !alreadyPending) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::optional<std::string> HashPassword(std::string_view password) {

@@ -12,6 +12,9 @@
 namespace zor {
 
 inline constexpr const char* kPasswordHashVariable = "ZORHELP_PASSWORD_HASH";
+// Names the descriptor on which a server running the program hears of
+// refused passwords.
+inline constexpr const char* kRefusalReportVariable = "ZORHELP_REFUSAL_FD";
 
 // The hash in force. Checks its form when the setting is given; what a check
 // with it costs is known only once it has been tried (CheckSettingCost).
@@ -24,9 +27,6 @@ PasswordSetting ReadPasswordSetting();
 
 // True when the hash has the form of a yescrypt or SHA-512 crypt hash; cheap.
 bool IsWellFormedHash(std::string_view hash);
-// True when the hash is one the program accepts: well formed, and crypt(3)
-// reproduces its form. Takes as long as one password check.
-bool IsAcceptedHash(std::string_view hash);
 
 // What one password check with a setting costs on this machine.
 enum class SettingCost { kAffordable, kTooSlow, kMalformed };
@@ -50,6 +50,12 @@ void SetAccessPasswordHash(std::string hash);
 // True when the typed line is the password; the comparison takes the same
 // time however much of it was right.
 bool CheckAccessPassword(std::string_view typed);
+
+// Writes the line "refused" on the descriptor ZORHELP_REFUSAL_FD names, when
+// it names an open pipe or socket other than standard input, output and
+// error that takes the line at once; otherwise does nothing. Never waits,
+// never raises SIGPIPE, and writes nothing of what was typed.
+void ReportRefusedPassword();
 
 // A new hash of the password, with a fresh random salt (yescrypt);
 // nothing when the system cannot make one.

@@ -26,26 +26,38 @@ constexpr std::array<MenuEntry, 8> kMainMenu{{
     {"  Informacoes sobre o Software  ", 3, "Informacoes sobre este software."},
     {"  Fim                           ", 3, "Encerra operacoes e retorna ao DOS."},
 }};
+enum MainChoice {
+    kMainCancelled = 0,
+    kOperation = 1,
+    kAddressTables = 2,
+    kFacilities = 3,
+    kFaultTests = 4,
+    kCharacteristics = 5,
+    kAdditionalInfo = 6,
+    kAboutSoftware = 7,
+    kEnd = 8
+};
 
 constexpr std::array<MenuEntry, 3> kFaultTestMenu{{
     {"  AutoTeste            ", 3, "Simula o Autoteste do ZOR 4870."},
     {"  SAS                  ", 3, "Simula o Teste SAS do Sistema ZOR 4870."},
     {"  Menu Principal       ", 3, "Retorna ao menu principal."},
 }};
+enum FaultTestChoice { kFaultTestCancelled = 0, kAutotest = 1, kSasTest = 2, kFaultTestMainMenu = 3 };
 
 }  // namespace
 
 void RunFaultTestMenu() {
-    int choice = 0;
+    int choice = kFaultTestCancelled;
     do {
         SaveScreen(1);
         SetWindow(1, 1, 80, 25);
         FillMenu(SharedMenu(), kFaultTestMenu, "Testes de Falhas");
-        choice = RunStandardMenu(SharedMenu(), 4, 28, 11);
-        if (choice == 1) RunAutotest();
-        if (choice == 2) RunSasTest();
+        choice = RunStandardMenu(SharedMenu(), static_cast<int>(kFaultTestMenu.size()) + 1, 28, 11);
+        if (choice == kAutotest) RunAutotest();
+        if (choice == kSasTest) RunSasTest();
         RestoreScreen(1);
-    } while (choice != 3 && choice != 0);
+    } while (choice != kFaultTestMainMenu && choice != kFaultTestCancelled);
 }
 
 bool ConfirmExit() {
@@ -62,24 +74,24 @@ bool ConfirmExit() {
 }
 
 void RunMainMenu() {
-    int choice = 0;
+    int choice = kMainCancelled;
     bool exitConfirmed = false;
     do {
         SetWindow(1, 1, 80, 25);
         FillMenu(SharedMenu(), kMainMenu, "Menu Principal");
-        choice = RunStandardMenu(SharedMenu(), 9, 5, 4);
+        choice = RunStandardMenu(SharedMenu(), static_cast<int>(kMainMenu.size()) + 1, 5, 4);
         switch (choice) {
-            case 1: RunProcedureBrowser(); break;
-            case 2: ShowAddressTables(); break;
-            case 3: RunFacilitiesMenu(); break;
-            case 4: RunFaultTestMenu(); break;
-            case 5: RunCharacteristicsMenu(); break;
-            case 6: RunAdditionalInfoMenu(); break;
-            case 7: ShowAboutScreen(); break;
-            case 8: exitConfirmed = ConfirmExit(); break;
+            case kOperation: RunProcedureBrowser(); break;
+            case kAddressTables: ShowAddressTables(); break;
+            case kFacilities: RunFacilitiesMenu(); break;
+            case kFaultTests: RunFaultTestMenu(); break;
+            case kCharacteristics: RunCharacteristicsMenu(); break;
+            case kAdditionalInfo: RunAdditionalInfoMenu(); break;
+            case kAboutSoftware: ShowAboutScreen(); break;
+            case kEnd: exitConfirmed = ConfirmExit(); break;
             default: break;
         }
-    } while (!(choice == 8 && exitConfirmed));
+    } while (!(choice == kEnd && exitConfirmed));
 }
 
 }  // namespace zor

@@ -11,7 +11,7 @@
 #include "device/terminal.h"
 #include "procedures/procedure_file.h"
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "screen/primitives.h"
 #include "shell/access_password.h"
 #include "shell/main_menu.h"

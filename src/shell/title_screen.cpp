@@ -67,6 +67,7 @@ bool AskPassword() {
     explicit_bzero(typed.data(), typed.size());
     SetWindow(1, 1, 80, 25);
     if (!accepted) {
+        ReportRefusedPassword();
         DrawShadowBox(30, 11, 50, 13, White, Red, Black);
         WriteAt(32, 12, Blinking(White), Red, " Senha Incorreta");
         Pause(3000);

@@ -270,7 +270,8 @@ export async function layout(page) {
 }
 
 // The centre pixels of the given cells ([x, y], 0-based) in a screenshot of
-// the page, as #rrggbb: the screenshot is decoded in the page itself.
+// the page, as #rrggbb: the screenshot is decoded in the page itself, from
+// a Blob (the page's policy allows no data: image).
 export async function sampleCells(page, cells) {
   const where = await layout(page);
   const png = await page.screenshot({ type: 'png' });
@@ -279,16 +280,15 @@ export async function sampleCells(page, cells) {
     Math.floor((where.screen.top + (y + 0.5) * where.screen.height / where.rows) * where.dpr),
   ]);
   return page.evaluate(async ({ data, points: pts }) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
     const g = canvas.getContext('2d', { willReadFrequently: true });
     g.drawImage(image, 0, 0);
-    const pixels = g.getImageData(0, 0, image.naturalWidth, image.naturalHeight).data;
+    const pixels = g.getImageData(0, 0, image.width, image.height).data;
     const hex = (v) => v.toString(16).padStart(2, '0');
     return pts.map(([px, py]) => {
-      const i = (py * image.naturalWidth + px) * 4;
+      const i = (py * image.width + px) * 4;
       return `#${hex(pixels[i])}${hex(pixels[i + 1])}${hex(pixels[i + 2])}`;
     });
   }, { data: png.toString('base64'), points });

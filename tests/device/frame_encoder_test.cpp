@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/cp437.h"
 #include "support/cases.h"
 
 namespace zor {
@@ -55,10 +57,11 @@ std::array<EncodedGlyph, 256> Glyphs(bool lineDrawingSet) {
 std::array<TerminalStyle, 256> Styles() {
     std::array<TerminalStyle, 256> s{};
     for (int a = 0; a < 256; ++a) {
-        TerminalStyle& t = s[static_cast<std::size_t>(a)];
-        t.fg = static_cast<short>(a & 0x0F);
-        t.bg = static_cast<short>((a >> 4) & 0x07);
-        t.blink = (a & 0x80) != 0;
+        const auto attr = static_cast<std::uint8_t>(a);
+        TerminalStyle& t = s[attr];
+        t.fg = static_cast<short>(ForegroundOf(attr));
+        t.bg = static_cast<short>(BackgroundOf(attr));
+        t.blink = BlinksIn(attr);
     }
     return s;
 }
@@ -92,7 +95,7 @@ public:
             } else if (b == '\b') {
                 column_ = std::max(0, column_ - 1), wrap_ = false, ++i;
             } else {
-                const std::size_t n = b < 0x80 ? 1 : b >= 0xE0 ? 3 : 2;
+                const std::size_t n = std::max<std::size_t>(Utf8SequenceLength(b), 1);
                 Put(bytes.substr(i, n));
                 i += n;
             }
@@ -105,6 +108,7 @@ public:
     int Column() const { return column_; }
     int Bells() const { return bells_; }
     int Scrolls() const { return scrolls_; }
+    bool Alternate() const { return alternate_; }
     std::string Text(int row) const {
         std::string text;
         for (int c = 0; c < columns_; ++c) text += At(row, c).glyph;
@@ -355,6 +359,55 @@ TEST_P(FrameEncoderTest, HandBackWithoutAnAlternateScreenLeavesTheCursorBelowThe
     const std::string back = withAlternate.HandBack();
     EXPECT_EQ(back.find("\x1b[" + std::to_string(place.top + kScreenRows + 1)), std::string::npos) << back;
     EXPECT_TRUE(back.ends_with("<rmcup>")) << back;
+}
+
+// Where the terminal declares an alternate screen the shell's next line must
+// not land inside the picture when the screen is not kept (GNU screen with
+// altscreen off): handing back ends on the last row, first column, then
+// leaves the alternate screen.
+TEST_P(FrameEncoderTest, HandBackWithAnAlternateScreenEndsOnTheLastRowFirstColumn) {
+    TerminalCapabilities alternate = Xterm();
+    alternate.smcup = "<smcup>";
+    alternate.rmcup = "<rmcup>";
+    encoder.Configure(alternate, glyphs, styles);
+    encoder.SetPlace(place.top, place.left, place.rows, place.columns);
+    std::string out;
+    encoder.TakeOver(out);
+    ScreenCells cells{};
+    cells.fill(Cell{kHorizontal, 0x1F});
+    Show(cells, 40, 12);
+    const std::string back = encoder.HandBack();
+    ASSERT_TRUE(back.ends_with("<rmcup>")) << back;
+    terminal->Feed(back.substr(0, back.size() - std::string_view("<rmcup>").size()));
+    EXPECT_EQ(terminal->Row(), place.rows - 1);
+    EXPECT_EQ(terminal->Column(), 0);
+    EXPECT_EQ(terminal->Scrolls(), 0);
+    EXPECT_FALSE(terminal->Alternate()) << "the line-drawing set is left on";
+}
+
+// tmux and screen switch to the line-drawing set on smacs only once enacs
+// has said which set that is: taking the terminal over, at the start and
+// after a stop, sends it; a terminal without it gets nothing more.
+TEST(FrameEncoderCharacterSets, TakingOverEnablesTheLineDrawingSet) {
+    struct Case {
+        const char* enacs;
+        const char* takeOver;
+    };
+    testing::ForEachCase({Case{"<enacs>", "<smcup><enacs>"}, Case{"", "<smcup>"}}, &Case::enacs, [](const Case& c) {
+        TerminalCapabilities caps = Xterm();
+        caps.smcup = "<smcup>";
+        caps.rmcup = "<rmcup>";
+        caps.enacs = c.enacs;
+        FrameEncoder encoder;
+        encoder.Configure(caps, Glyphs(true), Styles());
+        encoder.SetPlace(0, 0, kScreenRows, kScreenColumns);
+        std::string takeOver;
+        encoder.TakeOver(takeOver);
+        EXPECT_EQ(takeOver, c.takeOver);
+        EXPECT_EQ(encoder.TakeOverBytes(), c.takeOver);
+        const std::string back = encoder.HandBack();
+        EXPECT_NE(back.find(caps.rmacs), std::string::npos) << "the normal set is not put back: " << back;
+    });
 }
 
 // Mouse reports are asked for in taking the terminal over, also after a

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {
@@ -51,7 +51,10 @@ TEST(GlyphMap, EachGlyphIsTheCharsetsOrTheDeclaredLineSetsOrAnAsciiStandIn) {
         {"C light shade falls back", AsciiCharset, kXtermAcsc, 0xB0, {"a", true}},
         {"C accent", AsciiCharset, kXtermAcsc, 0x82, {"e", false}},
         {"C without acsc", AsciiCharset, "", 0xDA, {"+", false}},
-        {"C without acsc, shade", AsciiCharset, "", 0xB1, {"#", false}},
+        {"C without acsc, light shade", AsciiCharset, "", 0xB0, {".", false}},
+        {"C without acsc, shade", AsciiCharset, "", 0xB1, {":", false}},
+        {"C without acsc, dark shade", AsciiCharset, "", 0xB2, {"%", false}},
+        {"C without acsc, block", AsciiCharset, "", 0xDB, {"#", false}},
         {"C smiley", AsciiCharset, kXtermAcsc, 0x01, {"o", false}},
         {"C blank", AsciiCharset, kXtermAcsc, 0x00, {" ", false}},
         {"Latin-1 accent as itself", Latin1Charset, kXtermAcsc, 0x82, {"\xE9", false}},

@@ -41,6 +41,8 @@ screen.zor|of a family that reports the mouse,
 	use=zor-plain,
 stzor|a name that only starts like a family,
 	use=zor-plain,
+rxvt-zor|declares blink but shows a bright background for it,
+	blink=\E[5m, use=zor-plain,
 )";
 
 class TerminalCapabilitiesTest : public ::testing::Test {
@@ -141,6 +143,8 @@ TEST_F(TerminalCapabilitiesTest, BlinkIsTheTerminalsOnlyWhereItShowsIt) {
             {"zor-plain", nullptr, BlinkMode::Soft},          // no blink capability
             {"zor-alternate", nullptr, BlinkMode::Terminal},  // blink declared
             {"linux-zor", nullptr, BlinkMode::Soft},          // declared, not shown
+            {"rxvt-zor", nullptr, BlinkMode::Soft},           // declared, shown as a bright background
+            {"rxvt-zor", "terminal", BlinkMode::Terminal},
             {"zor-alternate", "soft", BlinkMode::Soft},
             {"zor-plain", "terminal", BlinkMode::Terminal},
             {"zor-alternate", "off", BlinkMode::Off},
@@ -172,7 +176,47 @@ TEST_F(TerminalCapabilitiesTest, MouseReportsAreAskedForWhereTheTerminalReportsT
             {"zor-kmous", "", true},
             {"zor-plain", "1", false},  // the setting cannot invent a mouse
         },
-        ChooseMouseReports);
+        [](const char* setting, const TerminalCapabilities& caps) { return ChooseMouseReports(setting, caps); });
+}
+
+// Inside GNU screen a lone ESC waits for the next key while mouse reports
+// are asked for: there they are off unless ZORHELP_MOUSE=1 asks for them.
+TEST_F(TerminalCapabilitiesTest, InsideGnuScreenTheMouseIsOffUnlessAskedFor) {
+    ExpectChoices<bool>(
+        {
+            {"screen.zor", nullptr, false},
+            {"xterm-zor", nullptr, false},  // screen's own TERM changed by the user
+            {"screen.zor", "", false},
+            {"screen.zor", "1", true},
+            {"screen.zor", "0", false},
+            {"zor-plain", "1", false},  // still no mouse where the terminal has none
+        },
+        [](const char* setting, const TerminalCapabilities& caps) { return ChooseMouseReports(setting, caps, true); });
+}
+
+TEST(GnuScreen, IsTheFamilyOutsideTmuxOrWhereScreenSetSty) {
+    struct Case {
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        bool inside;
+    };
+    testing::ForEachCase(
+        {
+            Case{"screen", nullptr, nullptr, true},
+            Case{"screen-256color", nullptr, nullptr, true},
+            Case{"screen.xterm-256color", "", nullptr, true},
+            Case{"screen", "/tmp/tmux-1000/default,4242,0", nullptr, false},  // tmux's older default type
+            Case{"tmux-256color", nullptr, nullptr, false},
+            Case{"xterm-256color", nullptr, nullptr, false},
+            Case{"screenzor", nullptr, nullptr, false},
+            Case{"xterm-256color", nullptr, "4242.pts-0.host", true},
+            Case{"screen", "/tmp/tmux-1000/default,4242,0", "4242.pts-0.host", true},
+            Case{"xterm-256color", nullptr, "", false},
+        },
+        [](const Case& c) { return std::string(c.term) + " TMUX=" + (c.tmux ? c.tmux : "unset") + " STY=" +
+                                   (c.sty ? c.sty : "unset"); },
+        [](const Case& c) { EXPECT_EQ(InsideGnuScreen(c.term, c.tmux, c.sty), c.inside); });
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include <fstream>
 #include <string>
 
-#include "device/pending_removal.h"
+#include "runtime/pending_removal.h"
 #include "support/cases.h"
+#include "support/scratch_folder.h"
 
 namespace zor {
 namespace {
@@ -27,9 +28,8 @@ TEST(TerminalModes, EveryEndingSignalRemovesTheHalfWrittenSaveAndEndsAsTheSignal
                            SIGXFSZ, SIGVTALRM, SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGABRT, SIGILL};
     const auto name = [](int sig) { return std::string(sigdescr_np(sig)); };
     ForEachCase(signals, name, [](int sig) {
-        char pattern[] = "/tmp/zor-modes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::filesystem::path dir = pattern;
+        const testing::ScratchFolder scratch("zor-modes");
+        const std::filesystem::path& dir = scratch.Path();
         const std::filesystem::path temporary = dir / ".ZOR.dat.a1b2c3";
         std::ofstream(temporary) << "half a catalogue";
 
@@ -55,7 +55,6 @@ TEST(TerminalModes, EveryEndingSignalRemovesTheHalfWrittenSaveAndEndsAsTheSignal
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             core = core || entry.path().filename().string().rfind("core", 0) == 0;
         EXPECT_FALSE(core) << "a core file in " << dir;
-        std::filesystem::remove_all(dir);
     });
 }
 

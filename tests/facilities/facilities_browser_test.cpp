@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "support/console_fixture.h"
@@ -23,6 +23,7 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
 // A headless device that keeps a picture of the screen at every key wait and
 // can run a step of the test (such as rewriting the file) right after it.
@@ -77,7 +78,7 @@ std::string Repeat(std::string_view keys, int times) {
     return script;
 }
 
-constexpr std::uint8_t kBlackOnGrey = 0x70;  // black on light grey, the colours of every box here
+constexpr std::uint8_t kBlackOnGrey = MakeAttribute(Black, LightGrey);  // the colours of every box here
 
 class Facilities : public testing::TempDirTest {
 protected:
@@ -213,10 +214,10 @@ TEST_F(Facilities, ListDrawsItsBoxAndRestoresTheScreen) {
     EXPECT_EQ(ShotCell(shot, 9, 7).ch, 0xDA);
     EXPECT_EQ(ShotCell(shot, 64, 21).ch, 0xD9);
     EXPECT_TRUE(ShotRunHasAttr(shot, 9, 7, 56, kBlackOnGrey));
-    EXPECT_EQ(ShotText(shot, 10, 22, 56), std::string(56, '\xDB'));
-    EXPECT_EQ(ShotText(shot, 65, 8, 2), "\xDB\xDB");
+    EXPECT_EQ(ShotText(shot, 10, 22, 56), Glyphs("█", 56));
+    EXPECT_EQ(ShotText(shot, 65, 8, 2), Glyphs("██"));
     EXPECT_EQ(ShotText(shot, 12, 8, 47), "Facilidade" + std::string(31, ' ') + "Codigo");
-    EXPECT_TRUE(ShotRunHasAttr(shot, 12, 8, 47, Attr(9, 15)));
+    EXPECT_TRUE(ShotRunHasAttr(shot, 12, 8, 47, Attr(LightBlue, White)));
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(WindowLeft(), 1);
     EXPECT_EQ(WindowTop(), 1);
@@ -265,7 +266,7 @@ TEST_F(Facilities, SearchResultBoxCoversTheInputBoxUpToItsLastRows) {
     EXPECT_EQ(ShotCell(shot, 61, 16).ch, 0xD9);
     EXPECT_TRUE(ShotRunHasAttr(shot, 9, 6, 53, kBlackOnGrey));
     // Its shadow lies on the prompt's row, in the input box's colours.
-    EXPECT_EQ(ShotText(shot, 10, 17, 53), std::string(53, '\xDB'));
+    EXPECT_EQ(ShotText(shot, 10, 17, 53), Glyphs("█", 53));
     EXPECT_TRUE(ShotRunHasAttr(shot, 10, 17, 53, kBlackOnGrey));
     // The ENTER that ends the input, on the window's last row, moved the typed
     // text up to the prompt's row; the row below is left blank.
@@ -394,7 +395,7 @@ TEST_F(Facilities, MenuDrawsItsBoxAndItems) {
     EXPECT_EQ(ShotText(shot, 33, 8, 11), "Facilidades");
     EXPECT_EQ(ShotText(shot, 25, 9, 27), std::string(27, ' '));
     EXPECT_EQ(ShotText(shot, 25, 10, 27), "  Lista de Facilidades     ");
-    EXPECT_TRUE(ShotRunHasAttr(shot, 26, 10, 1, Attr(15, 0))) << "selection bar";
+    EXPECT_TRUE(ShotRunHasAttr(shot, 26, 10, 1, Attr(White, Black))) << "selection bar";
     EXPECT_EQ(ShotText(shot, 25, 11, 27), "  Procurar por Codigo      ");
     EXPECT_EQ(ShotText(shot, 25, 12, 27), "  Procurar por Funcao      ");
     EXPECT_EQ(ShotText(shot, 25, 13, 27), "  Menu Principal           ");
@@ -404,7 +405,7 @@ TEST_F(Facilities, MenuDrawsItsBoxAndItems) {
     };
     const Hotkey hotkeys[] = {{27, 10, 0}, {40, 11, 15}, {40, 12, 15}, {27, 13, 15}};
     ForEachCase(hotkeys, &Hotkey::row, [&](const Hotkey& h) {
-        EXPECT_EQ(ShotCell(shot, h.column, h.row).attr, Attr(9, h.bg)) << h.row;
+        EXPECT_EQ(ShotCell(shot, h.column, h.row).attr, Attr(LightBlue, h.bg)) << h.row;
     });
     const std::string help = " Apresenta todas as facilidades e seus codigos.";
     EXPECT_EQ(ShotText(shot, 2, 25, 78), help + std::string(78 - help.size(), ' '));

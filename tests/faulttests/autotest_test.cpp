@@ -6,7 +6,7 @@
 #include <string>
 
 #include "faulttests/led_screen.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "support/cases.h"
 
@@ -64,17 +64,21 @@ protected:
     void ExpectStepTable(std::string_view banner, int n, int shift) {
         const std::string bar = Padded(std::string(19, ' ') + std::string(banner), 65);
         EXPECT_EQ(TextAt(8, 13 + shift, 65), bar);
-        EXPECT_TRUE(RunHasAttr(8, 13 + shift, 65, Attr(15, 1)));
+        EXPECT_TRUE(RunHasAttr(8, 13 + shift, 65, Attr(White, Blue)));
         struct Field {
             int x, y;
             std::string text;
             std::uint8_t attr;
         };
         const Field fields[] = {
-            {10, 15, "Prioridade de Falha", Attr(9, 0)}, {10, 16, Priority(n), Attr(15, 0)},
-            {40, 15, "Placa", Attr(9, 0)},               {40, 16, Board(n), Attr(15, 0)},
-            {10, 18, "Local do Teste", Attr(9, 0)},      {10, 19, Padded(Location(n), 30), Attr(15, 0)},
-            {40, 18, "Elemento", Attr(9, 0)},            {40, 19, Padded(Element(n), 30), Attr(15, 0)},
+            {10, 15, "Prioridade de Falha", Attr(LightBlue, Black)},
+            {10, 16, Priority(n), Attr(White, Black)},
+            {40, 15, "Placa", Attr(LightBlue, Black)},
+            {40, 16, Board(n), Attr(White, Black)},
+            {10, 18, "Local do Teste", Attr(LightBlue, Black)},
+            {10, 19, Padded(Location(n), 30), Attr(White, Black)},
+            {40, 18, "Elemento", Attr(LightBlue, Black)},
+            {40, 19, Padded(Element(n), 30), Attr(White, Black)},
         };
         for (const Field& f : fields) {
             const int length = static_cast<int>(f.text.size());
@@ -104,17 +108,17 @@ TEST_F(AutotestTest, FollowDrawsItsScreen) {
     EXPECT_EQ(CellAt(4, 3).ch, 0xDA);
     EXPECT_EQ(CellAt(76, 21).ch, 0xD9);
     ExpectTexts({
-        {2, 25, " Pressione <ENTER> para provocar uma pausa ou <ESC> para interromper.         ", Attr(0, 15)},
-        {26, 3, " Acompanhamento do Autoteste ", Attr(15, 0)},
-        {8, 6, "        Sinalizacao dos Leds na PCC         ", Attr(15, 1)},
-        {8, 8, "   v 2   v 3   v 4   v 5   v 6   v 7  ", Attr(15, 0)},
-        {57, 6, "<ESC>   - Aborta", Attr(15, 1)},
-        {57, 7, "<ENTER> - Pausa", Attr(15, 1)},
+        {2, 25, " Pressione <ENTER> para provocar uma pausa ou <ESC> para interromper.         ", Attr(Black, White)},
+        {26, 3, " Acompanhamento do Autoteste ", Attr(White, Black)},
+        {8, 6, "        Sinalizacao dos Leds na PCC         ", Attr(White, Blue)},
+        {8, 8, "   v 2   v 3   v 4   v 5   v 6   v 7  ", Attr(White, Black)},
+        {57, 6, "<ESC>   - Aborta", Attr(White, Blue)},
+        {57, 7, "<ENTER> - Pausa", Attr(White, Blue)},
     });
     const std::pair<int, int> corners[] = {{7, 5}, {7, 12}, {56, 5}};
     for (auto [x, y] : corners) EXPECT_EQ(CellAt(x, y).ch, 0xDA) << x << "," << y;
     EXPECT_EQ(CellAt(73, 20).ch, 0xD9);
-    EXPECT_EQ(CellAt(56, 5).attr, Attr(15, 1));
+    EXPECT_EQ(CellAt(56, 5).attr, Attr(White, Blue));
 }
 
 TEST_F(AutotestTest, FollowStepsEvery800msThroughFifteenLinesPerPass) {
@@ -155,7 +159,7 @@ TEST_F(AutotestTest, EnterPausesAfterTheStepWithLitLedsBlinking) {
     device.Keys("{Enter}");
     EXPECT_THROW(FollowAutotest(leds), ScriptExhausted);
     EXPECT_EQ(TextAt(62, 10, 11), "   Pausa   ");
-    EXPECT_TRUE(RunHasAttr(62, 10, 11, Attr(31, 4)));
+    EXPECT_TRUE(RunHasAttr(62, 10, 11, Attr(Blinking(White), Red)));
     ExpectLeds(kFollowFirstLed, "@-@-@-");
     EXPECT_EQ(CursorX(), 1);
     EXPECT_EQ(CursorY(), 21);
@@ -169,7 +173,7 @@ TEST_F(AutotestTest, EnterPausesAfterTheStepWithLitLedsBlinking) {
     EXPECT_EQ(device.Now(), start + 5000 + kStep);
     ExpectLeds(kFollowFirstLed, "-*----");
     EXPECT_EQ(TextAt(58, 10, 16), std::string(16, ' '));
-    EXPECT_TRUE(RunHasAttr(58, 10, 16, Attr(8, 0)));
+    EXPECT_TRUE(RunHasAttr(58, 10, 16, Attr(DarkGrey, Black)));
 }
 
 TEST_F(AutotestTest, FollowKeepsLedsForOtherCharactersAndBlanksPastTheEnd) {
@@ -196,17 +200,17 @@ TEST_F(AutotestTest, SearchDrawsItsScreenWithoutWaiting) {
     EXPECT_EQ(CellAt(77, 22).ch, 0xD9);
     EXPECT_EQ(CellAt(78, 23).ch, 0xDB);
     ExpectTexts({
-        {2, 25, " Utilize as teclas de funcao.   <ENTER> - Procura     <ESC> - Cancela         ", Attr(0, 15)},
-        {25, 3, " Autoteste - Procura por Falha ", Attr(15, 0)},
-        {4, 6, "        Sinalizacao dos Leds da PCC         ", Attr(15, 1)},
-        {4, 8, "   v 2   v 3   v 4   v 5   v 6   v 7", Attr(15, 0)},
-        {53, 6, " F1 - v2     F4 - v5", Attr(15, 1)},
-        {53, 7, " F2 - v3     F5 - v6", Attr(15, 1)},
-        {53, 8, " F3 - v4     F6 - v7", Attr(15, 1)},
+        {2, 25, " Utilize as teclas de funcao.   <ENTER> - Procura     <ESC> - Cancela         ", Attr(Black, White)},
+        {25, 3, " Autoteste - Procura por Falha ", Attr(White, Black)},
+        {4, 6, "        Sinalizacao dos Leds da PCC         ", Attr(White, Blue)},
+        {4, 8, "   v 2   v 3   v 4   v 5   v 6   v 7", Attr(White, Black)},
+        {53, 6, " F1 - v2     F4 - v5", Attr(White, Blue)},
+        {53, 7, " F2 - v3     F5 - v6", Attr(White, Blue)},
+        {53, 8, " F3 - v4     F6 - v7", Attr(White, Blue)},
     });
     EXPECT_EQ(CellAt(3, 5).ch, 0xDA);
     EXPECT_EQ(CellAt(49, 11).ch, 0xD9);
-    EXPECT_EQ(CellAt(52, 5).attr, Attr(15, 1));
+    EXPECT_EQ(CellAt(52, 5).attr, Attr(White, Blue));
     EXPECT_EQ(CellAt(74, 9).ch, 0xD9);
 }
 
@@ -239,9 +243,9 @@ TEST_F(AutotestTest, SearchReportsTheStepOfThePatternAmongTheFirstFifteen) {
             ExpectStepTable("Significado Correspondente", c.foundLine, 1);
         } else {
             EXPECT_EQ(CellAt(20, 16).ch, 0xDA);
-            EXPECT_EQ(CellAt(61, 18).attr, Attr(15, 4));
+            EXPECT_EQ(CellAt(61, 18).attr, Attr(White, Red));
             EXPECT_EQ(TextAt(22, 17, 38), "Sequencia nao pertencente ao AutoTeste");
-            EXPECT_TRUE(RunHasAttr(22, 17, 38, Attr(15, 4)));
+            EXPECT_TRUE(RunHasAttr(22, 17, 38, Attr(White, Red)));
         }
 
         // ESC only closes the box; the LEDs are all off after a found step,
@@ -287,11 +291,10 @@ TEST_F(AutotestTest, SubmenuStandsAtItsPlaceAndLeavesTheScreenAsItFoundIt) {
     EXPECT_EQ(TextAt(35, 15, 25), "  Acompanhar Autoteste   ");
     EXPECT_EQ(TextAt(35, 16, 25), "  Procurar Falha         ");
     EXPECT_EQ(TextAt(35, 17, 25), "  Menu Anterior          ");
-    EXPECT_EQ(AttributeAt(38, 15), Attr(15, 0)) << "first item selected";
+    EXPECT_EQ(AttributeAt(38, 15), Attr(White, Black)) << "first item selected";
     EXPECT_EQ(TextAt(2, 25, 35), " Acompanha a simulacao do Autoteste");
 
-    for (std::string_view keys : {"{Esc}", "m", "f{Esc}a{Esc}{Down}{Down}{Enter}"}) {
-        SCOPED_TRACE(keys);
+    ForEachCase({"{Esc}", "m", "f{Esc}a{Esc}{Down}{Down}{Enter}"}, [&](std::string_view keys) {
         AttachDevice(&device);
         WriteAt(30, 14, 14, 3, "what was there before");
         device.Keys(keys);
@@ -299,7 +302,7 @@ TEST_F(AutotestTest, SubmenuStandsAtItsPlaceAndLeavesTheScreenAsItFoundIt) {
         EXPECT_EQ(device.KeysLeft(), 0u);
         for (int slot : {2, 4, 5}) EXPECT_FALSE(SlotIsFull(slot)) << slot;
         EXPECT_TRUE(Screen() == before);
-    }
+    });
 }
 
 TEST_F(AutotestTest, LedsStartOffAndCarryFromSearchToFollow) {

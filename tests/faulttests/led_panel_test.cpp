@@ -19,7 +19,9 @@ TEST_F(LedPanelTest, DrawLedWritesTheBlockInItsStateColoursAndResetsThem) {
         std::uint8_t attr;
     };
     const Case cases[] = {
-        {LedState::Lit, Attr(12, 0)}, {LedState::Off, Attr(4, 0)}, {LedState::Blinking, Attr(28, 20)}};
+        {LedState::Lit, Attr(LightRed, Black)},
+        {LedState::Off, Attr(Red, Black)},
+        {LedState::Blinking, Attr(Blinking(LightRed), Red)}};
     int column = 10;
     ForEachCase(cases, [](const Case& c) { return static_cast<int>(c.state); }, [&](const Case& c) {
         SetForeground(3);
@@ -27,7 +29,7 @@ TEST_F(LedPanelTest, DrawLedWritesTheBlockInItsStateColoursAndResetsThem) {
         DrawLed(column, 7, c.state);
         EXPECT_EQ(CellAt(column, 7).ch, 0xDB);
         EXPECT_EQ(CellAt(column, 7).attr, c.attr) << static_cast<int>(c.state);
-        EXPECT_EQ(CurrentAttribute(), Attr(15, 0));
+        EXPECT_EQ(CurrentAttribute(), Attr(White, Black));
         column += 2;
     });
 }

@@ -16,9 +16,9 @@ class LedScreenTest : public TempDirTest {
 protected:
     static std::uint8_t LedAttr(char pattern) {
         switch (pattern) {
-            case '*': return Attr(12, 0);
-            case '@': return Attr(28, 20);
-            default: return Attr(4, 0);
+            case '*': return Attr(LightRed, Black);
+            case '@': return Attr(Blinking(LightRed), Red);
+            default: return Attr(Red, Black);
         }
     }
     // LED i stands at column first + 6(i - 1) of row 9.

@@ -4,7 +4,7 @@
 
 #include "faulttests/sas_test.h"
 #include "faulttests/led_screen.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "support/cases.h"
 
@@ -12,6 +12,7 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
 constexpr int kFirstLed = 13;
 constexpr std::string_view kInOperation = "      Sistema em Operacao      ";
@@ -38,12 +39,12 @@ protected:
     void ExpectPanel(std::string_view leds, bool inOperation) {
         ExpectLeds(kFirstLed, leds);
         EXPECT_EQ(TextAt(9, 13, 31), inOperation ? kInOperation : kOutOfOperation);
-        EXPECT_TRUE(RunHasAttr(9, 13, 31, inOperation ? Attr(15, 2) : Attr(31, 4)));
+        EXPECT_TRUE(RunHasAttr(9, 13, 31, inOperation ? Attr(White, Green) : Attr(Blinking(White), Red)));
         for (int i = 1; i <= 5; ++i) {
             const std::string shown = leds[static_cast<std::size_t>(i - 1)] == '*' ? Indication(i) + "   "
                                                                                     : std::string(30, ' ');
             EXPECT_EQ(TextAt(9, 13 + i, 30), shown) << "row " << 13 + i;
-            EXPECT_TRUE(RunHasAttr(9, 13 + i, 30, Attr(15, 0)));
+            EXPECT_TRUE(RunHasAttr(9, 13 + i, 30, Attr(White, Black)));
         }
     }
 };
@@ -59,26 +60,27 @@ TEST_F(SasTest, DrawsThePanelAfterTheGrowingBox) {
     EXPECT_EQ(CellAt(77, 22).ch, 0xDB);
     EXPECT_EQ(TextAt(1, 2, 80), std::string(80, ' '));
     ExpectTexts({
-        {2, 25, " Utilize as teclas de funcao.   <ENTER> - Tabela      <ESC> - Cancela         ", Attr(0, 15)},
-        {29, 3, " Teste de Falhas - SAS ", Attr(15, 0)},
-        {9, 6, "        Sinalizacao dos Leds da PCC         ", Attr(15, 1)},
-        {9, 8, "   v 2   v 3   v 4   v 5   v 6   v 7", Attr(15, 0)},
-        {60, 6, "F1 : v2", Attr(15, 0)},
-        {60, 10, "F5 : v6", Attr(15, 0)},
-        {52, 16, "<ENTER> - Tabela", Attr(15, 1)},
-        {52, 17, "<ESC>   - Retorna", Attr(15, 1)},
+        {2, 25, " Utilize as teclas de funcao.   <ENTER> - Tabela      <ESC> - Cancela         ", Attr(Black, White)},
+        {29, 3, " Teste de Falhas - SAS ", Attr(White, Black)},
+        {9, 6, "        Sinalizacao dos Leds da PCC         ", Attr(White, Blue)},
+        {9, 8, "   v 2   v 3   v 4   v 5   v 6   v 7", Attr(White, Black)},
+        {60, 6, "F1 : v2", Attr(White, Black)},
+        {60, 10, "F5 : v6", Attr(White, Black)},
+        {52, 16, "<ENTER> - Tabela", Attr(White, Blue)},
+        {52, 17, "<ESC>   - Retorna", Attr(White, Blue)},
     });
     struct Corner {
         int x, y;
         std::uint8_t attr;
     };
-    const Corner frames[] = {{8, 5, Attr(15, 0)}, {8, 12, Attr(15, 0)}, {57, 5, Attr(15, 0)}, {50, 15, Attr(15, 1)}};
+    const Corner frames[] = {
+        {8, 5, Attr(White, Black)}, {8, 12, Attr(White, Black)}, {57, 5, Attr(White, Black)}, {50, 15, Attr(White, Blue)}};
     ForEachCase(frames, [](const Corner& c) { return std::pair(c.x, c.y); }, [&](const Corner& c) {
         EXPECT_EQ(CellAt(c.x, c.y).ch, 0xDA) << c.x << "," << c.y;
         EXPECT_EQ(CellAt(c.x, c.y).attr, c.attr);
     });
     EXPECT_EQ(CellAt(40, 19).ch, 0xD9);
-    EXPECT_EQ(TextAt(58, 11, 13), std::string(13, '\xC4')) << "F6 has no legend line";
+    EXPECT_EQ(TextAt(58, 11, 13), Glyphs("─", 13)) << "F6 has no legend line";
 }
 
 TEST_F(SasTest, FunctionKeysSwitchLedsOperationLineAndIndications) {
@@ -114,7 +116,7 @@ TEST_F(SasTest, OnlyEnterClosesTheTableOverlay) {
     EXPECT_EQ(CellAt(9, 8).ch, 0xDA);
     EXPECT_EQ(CellAt(72, 18).ch, 0xD9);
     EXPECT_EQ(TextAt(12, 9, 60), "Led      Simbolo    Estado     Indicacao" + std::string(20, ' '));
-    EXPECT_TRUE(RunHasAttr(12, 9, 60, Attr(15, 1)));
+    EXPECT_TRUE(RunHasAttr(12, 9, 60, Attr(White, Blue)));
     EXPECT_EQ(TextAt(12, 10, 60), std::string(60, ' '));
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(TextAt(12, 10 + i, 59), TableLine(i));
     EXPECT_EQ(TextAt(12, 17, 60), std::string(60, ' '));

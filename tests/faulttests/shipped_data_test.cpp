@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/file_bytes.h"
 
 namespace zor {
 namespace {
+
+using testing::ForEachCase;
 
 // The lines of a shipped file, checking that each ends in CR LF and holds
 // printable ASCII only.
@@ -49,16 +52,15 @@ std::string Field(const std::string& line, int first, int last) {
 TEST(ShippedData, SasTableHasOneLinePerLedInItsColumns) {
     const std::vector<std::string> lines = ShippedLines("zorsas.dat");
     ASSERT_EQ(lines.size(), 6u);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        SCOPED_TRACE(line);
+    ForEachCase(lines, [&](const std::string& line) {
+        const auto i = static_cast<std::size_t>(&line - lines.data());
         EXPECT_LE(line.size(), 58u) << "fits the table window without wrapping";
         const char name[] = {'v', static_cast<char>('2' + i), '\0'};
         EXPECT_EQ(Field(line, 1, 2), name);
         EXPECT_TRUE(Blank(line, 3, 9));
         for (int column : {10, 21, 32}) EXPECT_NE(line[static_cast<std::size_t>(column - 1)], ' ') << column;
         for (int column : {20, 31}) EXPECT_EQ(line[static_cast<std::size_t>(column - 1)], ' ') << column;
-    }
+    });
 }
 
 TEST(ShippedData, AutotestLinesHaveDistinctPatternsAndFieldsInTheirColumns) {
@@ -66,9 +68,8 @@ TEST(ShippedData, AutotestLinesHaveDistinctPatternsAndFieldsInTheirColumns) {
     ASSERT_GE(lines.size(), 18u) << "more lines than the 15 the simulator uses";
     std::set<std::string> patterns;
     int searchable = 0;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        SCOPED_TRACE(line);
+    ForEachCase(lines, [&](const std::string& line) {
+        const auto n = static_cast<std::size_t>(&line - lines.data());
         EXPECT_LE(line.size(), 90u);
         ASSERT_GE(line.size(), 56u);
         const std::string pattern = line.substr(0, 6);
@@ -80,7 +81,7 @@ TEST(ShippedData, AutotestLinesHaveDistinctPatternsAndFieldsInTheirColumns) {
         for (auto [first, last] : {std::pair{10, 23}, {26, 28}, {31, 54}, {56, 85}})
             EXPECT_NE(Field(line, first, last).find_first_not_of(' '), std::string::npos) << first << "-" << last;
         EXPECT_EQ(Field(line, 26, 28).find(' '), std::string::npos) << "board of three characters";
-    }
+    });
     EXPECT_GE(searchable, 10) << "most of the first 15 steps can be found by their pattern";
     EXPECT_LT(searchable, 15) << "some steps blink an LED";
 }

@@ -11,7 +11,7 @@
 #include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace {
 

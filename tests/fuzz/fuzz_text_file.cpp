@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 
 namespace {
 

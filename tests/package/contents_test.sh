@@ -31,6 +31,8 @@ for package in libc6 libcrypt1 adduser; do
     echo "$depends" | tr ',' '\n' | grep -q "^ *$package\( (\|$\)" || fail "Depends lacks $package: $depends"
 done
 echo "$depends" | grep -q -E '(^|, )(libncursesw6|libtinfo6)( |,|$)' || fail "Depends lacks ncurses: $depends"
+# postinst gives adduser --comment, which came with adduser 3.130.
+echo "$depends" | grep -q -E '(^|, )adduser \(>= 3\.130\)(,|$)' || fail "Depends lacks adduser (>= 3.130): $depends"
 # A one-line synopsis, then an extended description.
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no extended description: $(field Description)"
 maintainer=$(field Maintainer)

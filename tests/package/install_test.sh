@@ -1,58 +1,75 @@
 #!/bin/sh
-# Installs, upgrades, removes and purges the package with apt, as root, in a
-# copy-on-write view of this machine: an overlay over / in a mount namespace
-# of the test's own, its writes kept in memory and dropped at the end, so the
-# machine's own system is never touched. The host's libraries serve the
-# programs, and its package database decides whether Depends is met. systemd
-# does not run in there: stand-ins for systemctl and deb-systemd-invoke,
-# ahead of the real ones on the PATH, record what the scripts ask of it.
-#   install_test.sh PACKAGE_DIR SOURCE_DIR BUILD_DIR WITH_WEB(0|1)
+# Installs, upgrades, removes and purges the package with apt-get, as root,
+# in a root of the test's own (tests/package/scratch_root.sh: all in memory,
+# in a mount namespace of its own, so the machine's own system is never
+# touched):
+#   host    this machine under an overlay: its libraries serve the programs,
+#           its package database decides whether Depends is met;
+#   debian  a minimal Debian of this machine's release made with debootstrap,
+#           into which apt-get fetches what the package depends on; the first
+#           installation there runs without /proc, as in a chroot.
+# Inside, as a user who is not root: zortool --help, zortool init, the
+# program to the main menu and out by "Fim" in tmux, zorweb serving its page;
+# then the web server enabled as systemctl enables it, an upgrade to a newer
+# version, a remove and a purge, after which nothing of the package is left
+# (files, account, group, enablement links). Then the installation into what
+# an administrator prepared: an account of their own and a root-owned
+# /var/lib/zorhelp, both kept at the purge; and a /var/lib/zorhelp that is a
+# link, left as it is; and a group of its name, kept. systemd does not run in there: stand-ins for systemctl
+# and deb-systemd-invoke, ahead of the real ones on the PATH, record what the
+# scripts ask of it; deb-systemd-helper is the real one.
+#   install_test.sh host|debian PACKAGE_DIR SOURCE_DIR BUILD_DIR WITH_WEB(0|1) CACHE_DIR
 set -eu
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/package/scratch_root.sh
+. "$here/scratch_root.sh"
 if [ "${1:-}" != --inside ]; then
-    [ "$(id -u)" -eq 0 ] || skip "installing into a scratch root needs root"
-    command -v unshare >/dev/null 2>&1 || skip "no unshare"
+    check_namespace
     exec unshare --mount --propagation private -- sh "$0" --inside "$@"
 fi
 shift
-for deb in "$1"/zorhelp_*.deb; do :; done
-[ -f "$deb" ] || { echo "FAIL: no package in $1"; exit 1; }
-source=$2
-build=$3
-with_web=$4
+kind=$1
+for deb in "$2"/zorhelp_*.deb; do :; done
+[ -f "$deb" ] || fail "no package in $2"
+source=$3
+build=$4
+with_web=$5
+cache=$6
 
-scratch=$(mktemp -d)
-trap 'cd /; umount -R "$scratch" 2>/dev/null; rmdir "$scratch"' EXIT
-mount -t tmpfs -o size=2g,mode=0700 zortest "$scratch" || skip "cannot mount a tmpfs"
-mkdir "$scratch/upper" "$scratch/work" "$scratch/root"
-root=$scratch/root
-mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/upper,workdir=$scratch/work" "$root" ||
-    skip "cannot mount an overlay over /"
-mount -t proc proc "$root/proc"
-mount --rbind /dev "$root/dev"
-mount -t tmpfs tmpfs "$root/tmp"
-mount -t tmpfs tmpfs "$root/run"
-cp "$deb" "$root/tmp/"
-package=/tmp/$(basename "$deb")
-mkdir -p "$root/run/systemd/system"
+case $kind in
+    host) make_overlay_root ;;
+    debian) make_debian_root "$cache" ;;
+    *) fail "unknown kind of root: $kind" ;;
+esac
+started=$(date +%s)
+# Over a machine that has zorhelp installed there would be no first
+# installation to see.
+# shellcheck disable=SC2016
+[ -z "$(in_root dpkg-query -W -f='${Status}' zorhelp 2>/dev/null | grep ' installed$' || true)" ] ||
+    skip "zorhelp is installed in this root already"
+
+mkdir -p "$root/run/systemd/system" "$root/usr/local/sbin"
 for command in systemctl deb-systemd-invoke; do
     printf '#!/bin/sh\necho "%s $*" >>/tmp/systemd.log\n' "$command" >"$root/usr/local/sbin/$command"
     chmod 755 "$root/usr/local/sbin/$command"
 done
+# The test's own tools, apart from what the package brings.
+if ! in_root sh -c 'command -v tmux' >/dev/null; then
+    in_root apt-get install -y -q --no-install-recommends tmux >"$scratch/tools.log" 2>&1 ||
+        fail "apt-get install tmux: $(cat "$scratch/tools.log")"
+fi
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-# A command in the scratch root, with a clean environment (no LD_LIBRARY_PATH);
-# apt gives the maintainer scripts the same PATH.
-path=/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin
-in_root() {
-    chroot "$root" env -i PATH="$path" LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-}
+# The package as built, and a newer version of the same for the upgrade.
+cp "$deb" "$root/tmp/"
+package=/tmp/$(basename "$deb")
+version=$(dpkg-deb -f "$deb" Version)
+newer=$version+zortest1
+mkdir "$scratch/newer"
+dpkg-deb -R "$deb" "$scratch/newer/tree"
+sed -i "s/^Version: .*/Version: $newer/" "$scratch/newer/tree/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$scratch/newer/tree" "$root/tmp/zorhelp_newer.deb" >/dev/null
+upgrade=/tmp/zorhelp_newer.deb
+
 # apt-get ARGUMENTS... -- the service calls the scripts are to make, one a line
 apt() {
     : >"$root/tmp/systemd.log"
@@ -71,14 +88,33 @@ apt() {
 }
 status() {
     # shellcheck disable=SC2016
-    in_root dpkg-query -W -f='${Status}' zorhelp 2>/dev/null || true
+    in_root dpkg-query -W -f='${Status} ${Version}' zorhelp 2>/dev/null || true
+}
+installed() {
+    [ "$(status)" = "install ok installed $1" ] || fail "status after $2: $(status)"
+}
+purged() {
+    [ -z "$(status)" ] || case $(status) in "unknown ok not-installed"*) ;; *) fail "status after $1: $(status)" ;; esac
+}
+owner() {
+    in_root stat -c %U:%G "$1"
 }
 state=/var/lib/zorhelp
 work=$state/work
+unit=zorweb.service
+wants=/etc/systemd/system/multi-user.target.wants/$unit
+reload="systemctl --system daemon-reload"
+# When a purge takes enablement links, deb-systemd-helper has systemd reload
+# its units; purging what is installed removes it first.
+purge_reload="systemctl daemon-reload"
+remove_calls="deb-systemd-invoke stop $unit
+$reload"
 
-# First installation.
-apt install "$package" -- "systemctl --system daemon-reload"
-[ "$(status)" = "install ok installed" ] || fail "status after install: $(status)"
+# The first installation; in the minimal Debian, without /proc.
+[ "$kind" = host ] || [ ! -e "$root/proc/self" ] || fail "/proc is mounted in the minimal Debian"
+apt install "$package" -- "$reload"
+installed "$version" "install"
+[ -d "$root/proc/self" ] || mount_proc
 account=$(in_root getent passwd zorhelp) || fail "no user zorhelp"
 uid=$(echo "$account" | cut -d: -f3)
 [ "$uid" -lt 1000 ] || fail "zorhelp is not a system user: $account"
@@ -88,12 +124,11 @@ for file in "$root"/usr/share/zorhelp/*; do
     cmp -s "$file" "$root$work/$(basename "$file")" || fail "$work/$(basename "$file") is not the shipped one"
 done
 for file in "$root$work" "$root$work"/*; do
-    owner=$(in_root stat -c %U:%G "${file#"$root"}")
-    [ "$owner" = zorhelp:zorhelp ] || fail "${file#"$root"} belongs to $owner"
+    [ "$(owner "${file#"$root"}")" = zorhelp:zorhelp ] || fail "${file#"$root"} belongs to $(owner "${file#"$root"}")"
 done
-[ -z "$(find "$root/etc/systemd" -name 'zorweb*' 2>/dev/null)" ] || fail "the installation enabled zorweb.service"
+[ -z "$(find "$root/etc/systemd" -name 'zorweb*' 2>/dev/null)" ] || fail "the installation enabled $unit"
 
-# The installed programs run on the host's libraries.
+# The installed programs load, and run as root.
 for program in $(in_root dpkg-query -L zorhelp | grep '^/usr/bin/'); do
     libraries=$(in_root env LD_TRACE_LOADED_OBJECTS=1 "$program") || fail "$program does not load"
     case $libraries in *"not found"*) fail "$program: $libraries" ;; esac
@@ -104,66 +139,127 @@ in_root /usr/bin/zortool init /tmp/folder >"$scratch/init.log" 2>&1 || fail "zor
 code=$(sed -n 's/^Codigo: *//p' "$source/data/procedures.txt" | head -1)
 "$build/zortool" show "$code" "$build/data/ZOR.dat" >"$scratch/show.expected"
 in_root /usr/bin/zortool show "$code" /tmp/folder/ZOR.dat >"$scratch/show" 2>&1 || fail "zortool show: $(cat "$scratch/show")"
-grep -q "$code" "$scratch/show" || fail "zortool show $code: $(cat "$scratch/show")"
 cmp -s "$scratch/show.expected" "$scratch/show" || fail "the installed zortool shows $code otherwise than the build's"
 
-# The web server's unit is well formed, and the server it starts, run as its
-# user on its command line (on a free port), serves the page.
+# A technician's account: the commands on the PATH of a normal user.
+make_user zortech
+as_user zortech zortool --help >"$scratch/help" 2>&1 || fail "zortool --help as tech: $(cat "$scratch/help")"
+grep -q "zortool init" "$scratch/help" || fail "zortool --help: $(cat "$scratch/help")"
+as_user zortech zortool init >"$scratch/init.log" 2>&1 || fail "zortool init as tech: $(cat "$scratch/init.log")"
+techwork=/home/zortech/.local/share/zorhelp/work
+[ "$(owner "$techwork/ZOR.dat")" = zortech:zortech ] || fail "tech's ZOR.dat belongs to $(owner "$techwork/ZOR.dat")"
+run_program_in_tmux zortech zorhelp "$techwork"
+
+# The web server's unit is well formed, and the server, run as its user on
+# its command line, serves the page; so does the technician's own.
 if [ "$with_web" = 1 ]; then
-    unit=/usr/lib/systemd/system/zorweb.service
-    [ -f "$root$unit" ] || fail "no $unit"
-    # verify exits 0 on unknown keys; it says nothing only for a clean unit.
-    if ! in_root systemd-analyze verify --man=no "$unit" >"$scratch/verify" 2>&1 || [ -s "$scratch/verify" ]; then
-        fail "systemd-analyze verify: $(cat "$scratch/verify")"
+    [ -f "$root/usr/lib/systemd/system/$unit" ] || fail "no /usr/lib/systemd/system/$unit"
+    if [ -x "$root/usr/bin/systemd-analyze" ]; then
+        # verify exits 0 on unknown keys; it says nothing only for a clean unit.
+        if ! in_root systemd-analyze verify --man=no "/usr/lib/systemd/system/$unit" >"$scratch/verify" 2>&1 ||
+            [ -s "$scratch/verify" ]; then
+            fail "systemd-analyze verify: $(cat "$scratch/verify")"
+        fi
     fi
-    user=$(sed -n 's/^User=//p' "$root$unit")
-    command=$(sed -n 's/^ExecStart=//p' "$root$unit")
+    user=$(sed -n 's/^User=//p' "$root/usr/lib/systemd/system/$unit")
+    command=$(sed -n 's/^ExecStart=//p' "$root/usr/lib/systemd/system/$unit")
     [ "$command" = "/usr/bin/zorweb --listen 127.0.0.1:8487 --data $work" ] || fail "the unit runs: $command"
-    # chroot, env and setpriv exec, so that $! is timeout, which hands its
-    # signal on to the server.
-    chroot "$root" env -i PATH="$path" timeout 30 setpriv --reuid="$user" --regid="$user" --init-groups \
-        /usr/bin/zorweb --listen 127.0.0.1:0 --data "$work" >/dev/null 2>"$scratch/zorweb.log" &
-    server=$!
-    tries=0
-    until grep -q "listening on http://" "$scratch/zorweb.log" || [ "$tries" -ge 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    address=$(sed -n 's|.*listening on \(http://[^/]*/\).*|\1|p' "$scratch/zorweb.log")
-    [ -n "$address" ] || { kill "$server"; fail "zorweb did not start: $(cat "$scratch/zorweb.log")"; }
-    page=$(curl -s --max-time 5 "$address") || page=""
-    kill "$server"
-    wait "$server" || true
-    case $page in *"<html"*) ;; *) fail "zorweb at $address served: $page" ;; esac
+    serve_page "$user" /usr/bin/zorweb --data "$work"
+    serve_page zortech zorweb
+    as_user zortech zorweb --version | grep -q "^zorweb (ZOR HELP) " || fail "zorweb --version as tech"
 fi
 
-# An upgrade over itself leaves the working folder as it was: a changed
-# file and a file its owner removed stay so, and nothing else changes either.
+# Enabled by the administrator, as systemctl enable does it.
+mkdir -p "$root$(dirname "$wants")"
+ln -s "/usr/lib/systemd/system/$unit" "$root$wants"
+
+# An upgrade leaves the working folder as it was: a changed file and a file
+# its owner removed stay so, and nothing else changes either; the server is
+# restarted, and stays enabled.
 snapshot() {
     (cd "$root$state" && find . -printf '%p %U:%G %m %T@\n' | sort && find . -type f -exec md5sum {} + | sort)
 }
 echo "changed here" >"$root$work/arquivo.dat"
 rm "$root$work/zorsas.dat"
 snapshot >"$scratch/before"
-apt install --reinstall "$package" -- "systemctl --system daemon-reload" "deb-systemd-invoke restart zorweb.service"
-[ "$(status)" = "install ok installed" ] || fail "status after the upgrade: $(status)"
+apt install "$upgrade" -- "$reload" "deb-systemd-invoke restart $unit"
+installed "$newer" "the upgrade"
 snapshot | diff -u "$scratch/before" - >"$scratch/diff" || fail "the upgrade changed $state: $(cat "$scratch/diff")"
 [ "$(in_root id -u zorhelp)" = "$uid" ] || fail "the upgrade changed zorhelp's uid"
+[ -L "$root$wants" ] || fail "the upgrade took the enablement link"
 
 # Removal takes the programs and keeps the working folder and the account.
-apt remove zorhelp -- "deb-systemd-invoke stop zorweb.service" "systemctl --system daemon-reload"
-[ "$(status)" = "deinstall ok config-files" ] || fail "status after remove: $(status)"
+apt remove zorhelp -- "$remove_calls"
+case $(status) in "deinstall ok config-files"*) ;; *) fail "status after remove: $(status)" ;; esac
 [ ! -e "$root/usr/bin/zorhelp" ] || fail "remove left /usr/bin/zorhelp"
 snapshot | diff -u "$scratch/before" - >"$scratch/diff" || fail "remove changed $state: $(cat "$scratch/diff")"
 in_root getent passwd zorhelp >/dev/null || fail "remove took the user"
 
-# Purging takes the working folder and the account; nothing of the package
-# stays behind.
-apt purge zorhelp -- "systemctl --system daemon-reload"
-[ -z "$(status)" ] || [ "$(status)" = "unknown ok not-installed" ] || fail "status after purge: $(status)"
+# Purging takes the working folder, the account and the enablement; nothing
+# of the package stays behind.
+apt purge zorhelp -- "$purge_reload"
+purged "purge"
 [ ! -e "$root$state" ] || fail "purge left $state"
 in_root getent passwd zorhelp >/dev/null && fail "purge left the user"
 in_root getent group zorhelp >/dev/null && fail "purge left the group"
-left=$(cd "$scratch/upper" && find . -iname '*zor*' ! -path './tmp/*' ! -path './usr/local/sbin/*')
+[ ! -e "$root$wants" ] && [ ! -L "$root$wants" ] || fail "purge left the enablement link $wants"
+# Over this machine, only what changed is looked at: the overlay's upper layer.
+changed=$root
+[ "$kind" = host ] && changed=$scratch/upper
+left=$(cd "$changed" && find . -xdev \( -iname '*zorhelp*' -o -iname '*zortool*' -o -iname '*zorweb*' \) \
+    ! -path './tmp/*' ! -path './home/*' ! -path './usr/local/sbin/*' ! -path './var/cache/apt/*' \
+    ! -path './var/lib/apt/*' ! -path './proc/*' 2>/dev/null || true)
 [ -z "$left" ] || fail "purge left: $left"
-echo "ok"
+
+# Installed where an administrator made the account and the folder (a mount
+# point, owned by root) beforehand: the folder becomes the service's, what is
+# in it stays as it was, and purging keeps the account, the group, the folder
+# (root's again) and what they put there.
+in_root adduser --system --group --quiet --home "$state" --no-create-home zorhelp ||
+    fail "adduser for the administrator's own account"
+mkdir -m 0755 "$root$state"
+echo "the administrator's" >"$root$state/notes"
+chmod 600 "$root$state/notes"
+apt install "$package" -- "$reload"
+installed "$version" "installing into the prepared folder"
+[ "$(owner "$state")" = zorhelp:zorhelp ] || fail "the prepared $state belongs to $(owner "$state")"
+[ "$(owner "$state/notes")" = root:root ] || fail "the installation took $state/notes: $(owner "$state/notes")"
+[ -f "$root$work/ZOR.dat" ] || fail "the prepared $state got no working folder"
+apt purge zorhelp -- "$remove_calls"
+purged "purging from the prepared folder"
+in_root getent passwd zorhelp >/dev/null || fail "purge took the administrator's account"
+in_root getent group zorhelp >/dev/null || fail "purge took the administrator's group"
+[ "$(owner "$state")" = root:root ] || fail "after purge the prepared $state belongs to $(owner "$state")"
+[ -f "$root$state/notes" ] || fail "purge took the administrator's file"
+[ ! -e "$root$work" ] || fail "purge left $work in the prepared folder"
+in_root deluser --system --quiet zorhelp >/dev/null 2>&1 || true
+in_root delgroup --system --quiet zorhelp >/dev/null 2>&1 || true
+rm -rf "${root:?}$state"
+
+# A group of the name made beforehand (README: a folder shared by several
+# technicians) becomes the account's group, and stays at the purge.
+in_root groupadd zorhelp
+gid=$(in_root getent group zorhelp | cut -d: -f3)
+apt install "$package" -- "$reload"
+installed "$version" "installing with a group there"
+[ "$(in_root id -gn zorhelp)" = zorhelp ] || fail "the account's group: $(in_root id -gn zorhelp)"
+apt purge zorhelp -- "$remove_calls"
+purged "purging with a group there"
+in_root getent passwd zorhelp >/dev/null && fail "purge left the user it made"
+[ "$(in_root getent group zorhelp | cut -d: -f3)" = "$gid" ] || fail "purge took the group that was there before"
+in_root groupdel zorhelp
+
+# A /var/lib/zorhelp that is a link is nobody's to change: it stays a link
+# and its target stays root's; the installation still completes.
+mkdir -m 0755 "$root/srv/zortest-data"
+ln -s /srv/zortest-data "$root$state"
+apt install "$package" -- "$reload"
+installed "$version" "installing with $state a link"
+[ -L "$root$state" ] || fail "the link $state was replaced"
+[ "$(owner /srv/zortest-data)" = root:root ] || fail "the link's target belongs to $(owner /srv/zortest-data)"
+apt purge zorhelp -- "$remove_calls"
+purged "purging with $state a link"
+[ -L "$root$state" ] && [ -d "$root/srv/zortest-data" ] || fail "purge took the link or its target"
+in_root getent passwd zorhelp >/dev/null && fail "purge left the user it made"
+
+echo "ok ($kind, $(($(date +%s) - started)) s after the root was ready)"

@@ -17,6 +17,7 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
 ProcedureRecord Rec(const char* code, const char* group, const char* function) {
     ProcedureRecord r;
@@ -97,24 +98,24 @@ protected:
 
 TEST_F(Browser, SubmenuStandsWhereItShould) {
     RunUntilKeysRunOut("");
-    EXPECT_EQ(TextAt(24, 7, 28), "\xDA\xC4\xC4Operacao e Manutencao\xC4\xC4\xC4\xBF");
+    EXPECT_EQ(TextAt(24, 7, 28), Glyphs("┌──Operacao e Manutencao───┐"));
     EXPECT_EQ(TextAt(25, 9, 26), "  Consultar Grupos        ");
     EXPECT_EQ(TextAt(25, 12, 26), "  Menu Principal          ");
-    EXPECT_EQ(TextAt(24, 13, 1), "\xC0");
+    EXPECT_EQ(TextAt(24, 13, 1), Glyphs("└"));
     EXPECT_TRUE(OnSubmenu());
 }
 
 TEST_F(Browser, GroupsInOrderOfFirstCodeAndCaseSensitive) {
     RunUntilKeysRunOut("G");
     EXPECT_EQ(TextAt(2, 25, 78), kGroupStatus);
-    EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(0, 15)));
+    EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(Black, White)));
     const char* groups[] = {"CONFIGURACAO", "BILHETAGEM", "BILHETAGEM", "ESTADOS DE CIRCUITO"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(TextAt(23, 5 + i, 54), Padded(std::string("  ") + groups[i], 54));
     // Shadowed box (22,4)-(77,9); the first group under the bar.
-    EXPECT_EQ(TextAt(22, 4, 1), "\xDA");
-    EXPECT_EQ(TextAt(77, 9, 1), "\xD9");
-    EXPECT_EQ(TextAt(23, 10, 1), "\xDB");
-    EXPECT_TRUE(RunHasAttr(24, 5, 52, Attr(15, 0)));
+    EXPECT_EQ(TextAt(22, 4, 1), Glyphs("┌"));
+    EXPECT_EQ(TextAt(77, 9, 1), Glyphs("┘"));
+    EXPECT_EQ(TextAt(23, 10, 1), Glyphs("█"));
+    EXPECT_TRUE(RunHasAttr(24, 5, 52, Attr(White, Black)));
 }
 
 TEST_F(Browser, ProcedureListOfAGroup) {
@@ -123,13 +124,13 @@ TEST_F(Browser, ProcedureListOfAGroup) {
     // Box (9,6)-(70,9): the group's procedures in code order, function then code.
     EXPECT_EQ(TextAt(10, 7, 60), Padded("  Desbloquear circuito", 54) + "7000  ");
     EXPECT_EQ(TextAt(10, 8, 60), Padded("  Bloquear circuito", 54) + "7002  ");
-    EXPECT_EQ(TextAt(70, 9, 1), "\xD9");
-    EXPECT_EQ(TextAt(10, 10, 1), "\xDB");
+    EXPECT_EQ(TextAt(70, 9, 1), Glyphs("┘"));
+    EXPECT_EQ(TextAt(10, 10, 1), Glyphs("█"));
     // A group of one procedure shows a one-line list.
     AttachDevice(&device);
     RunUntilKeysRunOut("G{Down}{Down}{Enter}");
     EXPECT_EQ(TextAt(10, 7, 60), Padded("  Consultar via PABX", 54) + "3010  ");
-    EXPECT_EQ(TextAt(9, 8, 1), "\xC0");
+    EXPECT_EQ(TextAt(9, 8, 1), Glyphs("└"));
 }
 
 TEST_F(Browser, GroupBrowserPaths) {
@@ -167,19 +168,19 @@ TEST_F(Browser, MoreGroupsThanFitScrollAndStayReachable) {
     Load(records);
     RunUntilKeysRunOut("G{Up}{Enter}{Enter}");
     EXPECT_EQ(SheetFunction(), Padded("Procedimento 1024", 30));
-    EXPECT_EQ(TextAt(22, 23, 1), "\xC0");  // the group box stopped at row 23
+    EXPECT_EQ(TextAt(22, 23, 1), Glyphs("└"));  // the group box stopped at row 23
 }
 
 TEST_F(Browser, FunctionSearchInputBox) {
     RunUntilKeysRunOut("Fbl");
     EXPECT_EQ(TextAt(2, 25, 78),
               " Entre com a funcao desejada ou <ENTER> para cancelar.                        ");
-    EXPECT_EQ(TextAt(15, 15, 1), "\xDA");
-    EXPECT_EQ(TextAt(65, 18, 1), "\xD9");
+    EXPECT_EQ(TextAt(15, 15, 1), Glyphs("┌"));
+    EXPECT_EQ(TextAt(65, 18, 1), Glyphs("┘"));
     EXPECT_EQ(TextAt(16, 16, 28), "Entre Com a Funcao Desejada:");
-    EXPECT_TRUE(RunHasAttr(16, 16, 28, Attr(1, 7)));
+    EXPECT_TRUE(RunHasAttr(16, 16, 28, Attr(Blue, LightGrey)));
     EXPECT_EQ(TextAt(16, 17, 2), "bl");
-    EXPECT_TRUE(RunHasAttr(16, 17, 2, Attr(0, 7)));
+    EXPECT_TRUE(RunHasAttr(16, 17, 2, Attr(Black, LightGrey)));
 }
 
 TEST_F(Browser, FunctionSearchShowsEachMatchInTurn) {
@@ -209,10 +210,10 @@ TEST_F(Browser, CodeSearch) {
     RunUntilKeysRunOut("C10");
     EXPECT_EQ(TextAt(2, 25, 77),
               " Entre com o codigo do procedimento de OM ou <ENTER> para cancelar.          ");
-    EXPECT_EQ(TextAt(5, 15, 1), "\xDA");
-    EXPECT_EQ(TextAt(35, 18, 1), "\xD9");
+    EXPECT_EQ(TextAt(5, 15, 1), Glyphs("┌"));
+    EXPECT_EQ(TextAt(35, 18, 1), Glyphs("┘"));
     EXPECT_EQ(TextAt(6, 16, 26), "Entre Com o Codigo do OM :");
-    EXPECT_TRUE(RunHasAttr(6, 16, 26, Attr(1, 7)));
+    EXPECT_TRUE(RunHasAttr(6, 16, 26, Attr(Blue, LightGrey)));
     EXPECT_EQ(TextAt(6, 17, 2), "10");
 
     struct Case {

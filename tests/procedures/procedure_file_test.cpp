@@ -9,7 +9,7 @@
 #include "procedures/procedure_file.h"
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "shell/program.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"

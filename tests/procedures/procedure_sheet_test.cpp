@@ -12,9 +12,10 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
-const std::string kBar = "\xB3";  // the frame's vertical line
-const std::string kTee = "\xC3";  // the separator's left end
+const std::string kBar = Glyphs("│");  // the frame's vertical line
+const std::string kTee = Glyphs("├");  // the separator's left end
 
 class Sheet : public testing::ConsoleTest {
 protected:
@@ -43,44 +44,44 @@ protected:
         std::uint8_t key = 0;
         EXPECT_THROW(ShowProcedureSheet(r, key), ScriptExhausted);
     }
-    static std::string Separator() { return "\xC3" + std::string(63, '\xC4') + "\xB4"; }
+    static std::string Separator() { return Glyphs("├") + Glyphs("─", 63) + Glyphs("┤"); }
 };
 
 TEST_F(Sheet, LayoutFieldsAndColours) {
     ShowUntilKeysRunOut(Sample(), "");
     EXPECT_EQ(TextAt(2, 25, 77),
               " <ENTER> - Proximo     <ESC> - Cancela      <F1> - Tabela      <F2> - Ajuda  ");
-    EXPECT_TRUE(RunHasAttr(2, 25, 77, Attr(0, 15)));
+    EXPECT_TRUE(RunHasAttr(2, 25, 77, Attr(Black, White)));
     // Box (7,5)-(71,21), white on blue, black shadow on row 22 and columns 72-73.
-    EXPECT_EQ(TextAt(7, 5, 1), "\xDA");
-    EXPECT_EQ(TextAt(71, 21, 1), "\xD9");
-    EXPECT_EQ(AttributeAt(7, 5), Attr(15, 1));
-    EXPECT_EQ(TextAt(8, 22, 66), std::string(66, '\xDB'));
-    EXPECT_EQ(TextAt(72, 6, 2), "\xDB\xDB");
+    EXPECT_EQ(TextAt(7, 5, 1), Glyphs("┌"));
+    EXPECT_EQ(TextAt(71, 21, 1), Glyphs("┘"));
+    EXPECT_EQ(AttributeAt(7, 5), Attr(White, Blue));
+    EXPECT_EQ(TextAt(8, 22, 66), Glyphs("█", 66));
+    EXPECT_EQ(TextAt(72, 6, 2), Glyphs("██"));
     EXPECT_EQ(AttributeAt(8, 22) & 0x0F, 0);
     // Separators, cut by the code cell on rows 7 and 9.
     std::string row7 = Separator();
-    row7.replace(51, 8, "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC2");
+    row7.replace(51, 8, Glyphs("┬──────┬"));
     std::string row9 = Separator();
-    row9.replace(51, 8, "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC1");
+    row9.replace(51, 8, Glyphs("┴──────┴"));
     EXPECT_EQ(TextAt(7, 7, 65), row7);
     EXPECT_EQ(TextAt(7, 9, 65), row9);
     EXPECT_EQ(TextAt(7, 11, 65), Separator());
     EXPECT_EQ(TextAt(7, 19, 65), Separator());
-    EXPECT_TRUE(RunHasAttr(7, 19, 65, Attr(15, 1)));
+    EXPECT_TRUE(RunHasAttr(7, 19, 65, Attr(White, Blue)));
     // Field values: the group upper-cased in light cyan, the code inside its cell.
     EXPECT_EQ(TextAt(8, 6, 22), "ESTADOS DE CIRCUITO \x87 ");
-    EXPECT_TRUE(RunHasAttr(8, 6, 21, Attr(11, 1)));
+    EXPECT_TRUE(RunHasAttr(8, 6, 21, Attr(LightCyan, Blue)));
     EXPECT_EQ(TextAt(7, 8, 65),
-              kBar + "Bloquear circuito" + std::string(33, ' ') + "\xB3 7002 \xB3 2   \xB3");
-    EXPECT_TRUE(RunHasAttr(8, 8, 63, Attr(15, 1)));
+              kBar + "Bloquear circuito" + std::string(33, ' ') + Glyphs("│ 7002 │ 2   │"));
+    EXPECT_TRUE(RunHasAttr(8, 8, 63, Attr(White, Blue)));
     EXPECT_EQ(TextAt(8, 10, 40), "Bloqueia o circuito para novas chamadas ");
     EXPECT_EQ(TextAt(8, 20, 30), "Obs.: Confirmar com o OM 7020 ");
-    EXPECT_TRUE(RunHasAttr(8, 20, 63, Attr(15, 1)));
+    EXPECT_TRUE(RunHasAttr(8, 20, 63, Attr(White, Blue)));
     // 7002*SPPC#: each marker text in columns 65-68.
     EXPECT_EQ(TextAt(8, 12, 63), "7002" + std::string(53, ' ') + "<SP>  ");
     EXPECT_EQ(TextAt(8, 13, 63), "SPPC" + std::string(53, ' ') + "<EX>  ");
-    EXPECT_TRUE(RunHasAttr(8, 12, 63, Attr(15, 1)));
+    EXPECT_TRUE(RunHasAttr(8, 12, 63, Attr(White, Blue)));
 }
 
 TEST_F(Sheet, StepsRendering) {
@@ -115,15 +116,15 @@ TEST_F(Sheet, StepsWindowIncludesRow19AndScrollsThere) {
     ProcedureRecord r = Sample();
     r.Steps = "1*2*3*4*5*6*7*8";  // the eighth line is written over the lower separator
     ShowUntilKeysRunOut(r, "");
-    EXPECT_EQ(TextAt(7, 19, 3), kTee + "8\xC4");
-    EXPECT_EQ(TextAt(71, 19, 1), "\xB4");
+    EXPECT_EQ(TextAt(7, 19, 3), kTee + Glyphs("8─"));
+    EXPECT_EQ(TextAt(71, 19, 1), Glyphs("┤"));
 
     AttachDevice(&device);
     r.Steps = "1*2*3*4*5*6*7*8*9";  // the line end after 8 scrolls the steps window
     ShowUntilKeysRunOut(r, "");
     for (int i = 0; i < 7; ++i) EXPECT_EQ(TextAt(8, 12 + i, 1), std::to_string(i + 2));
-    EXPECT_EQ(TextAt(7, 19, 65), kTee + "9" + std::string(62, ' ') + "\xB4");
-    EXPECT_TRUE(RunHasAttr(8, 19, 63, Attr(15, 1)));
+    EXPECT_EQ(TextAt(7, 19, 65), kTee + "9" + std::string(62, ' ') + Glyphs("┤"));
+    EXPECT_TRUE(RunHasAttr(8, 19, 63, Attr(White, Blue)));
     EXPECT_EQ(TextAt(7, 11, 65), Separator());
     EXPECT_EQ(TextAt(8, 20, 6), "Obs.: ");
 }
@@ -204,7 +205,7 @@ TEST_F(Sheet, EndsOnEnterOrEscAndRestoresTheScreen) {
 
 TEST_F(Sheet, HelpOverlayNamesTheFieldsOverTheSheet) {
     ShowUntilKeysRunOut(Sample(), "{F2}");
-    EXPECT_EQ(AttributeAt(7, 5), Attr(15, 0));
+    EXPECT_EQ(AttributeAt(7, 5), Attr(White, Black));
     EXPECT_EQ(TextAt(8, 6, 22), "Grupo do Procedimento ");
     EXPECT_EQ(TextAt(7, 8, 65),
               kBar + "Funcao" + std::string(44, ' ') + kBar + "Codigo" + kBar + "Nivel" + kBar);
@@ -213,8 +214,8 @@ TEST_F(Sheet, HelpOverlayNamesTheFieldsOverTheSheet) {
     EXPECT_EQ(TextAt(8, 13, 63), std::string(63, ' '));
     EXPECT_EQ(TextAt(7, 19, 65), Separator());
     EXPECT_EQ(TextAt(8, 20, 12), "Observacoes ");
-    EXPECT_TRUE(RunHasAttr(8, 20, 63, Attr(15, 0)));
-    EXPECT_TRUE(RunHasAttr(2, 25, 77, Attr(0, 15)));  // the sheet's status line stays
+    EXPECT_TRUE(RunHasAttr(8, 20, 63, Attr(White, Black)));
+    EXPECT_TRUE(RunHasAttr(2, 25, 77, Attr(Black, White)));  // the sheet's status line stays
 }
 
 TEST_F(Sheet, TheOverlayTakesOneCharacterAndLeavesTheRestOfAKeyPending) {
@@ -225,7 +226,7 @@ TEST_F(Sheet, TheOverlayTakesOneCharacterAndLeavesTheRestOfAKeyPending) {
     AttachDevice(&device);
     ShowUntilKeysRunOut(Sample(), "{F2}x");
     EXPECT_EQ(TextAt(8, 6, 20), "ESTADOS DE CIRCUITO ");
-    EXPECT_EQ(AttributeAt(8, 6), Attr(11, 1));
+    EXPECT_EQ(AttributeAt(8, 6), Attr(LightCyan, Blue));
     // The typed '<' acts as F2; F1 on a code without panels leaves the sheet as it was.
     AttachDevice(&device);
     ShowUntilKeysRunOut(Sample(), "<");

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "screen/console.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor::testing {
 namespace {
@@ -19,8 +19,6 @@ struct Want {
     std::uint8_t attr = 0;
     int bg = 0;
 };
-
-std::uint8_t AttrOf(int fg, int bg) { return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4)); }
 
 bool Inside(const Area& a, int c, int r) { return c >= a.x1 && c <= a.x2 && r >= a.y1 && r <= a.y2; }
 
@@ -77,7 +75,7 @@ void ExpectPicture(const Picture& picture) {
                 EXPECT_EQ(Show(w.ch), Show(ch)) << "overlapping texts disagree at column "
                                                 << s.column + static_cast<int>(i) << ", row " << s.row;
             }
-            w = Want{true, true, ch, AttrOf(s.fg, s.bg), s.bg};
+            w = Want{true, true, ch, MakeAttribute(s.fg, s.bg), s.bg};
         }
     }
 
@@ -93,7 +91,7 @@ void ExpectPicture(const Picture& picture) {
             wanted += !w.checked ? "?" : w.exact ? Show(w.ch) : ".";
             if (!w.checked || first != 0) continue;
             const bool bad = w.exact ? (cell.ch != w.ch || cell.attr != w.attr)
-                                     : (cell.ch != ' ' || ((cell.attr >> 4) & 7) != w.bg);
+                                     : (cell.ch != ' ' || cell.Background() != w.bg);
             if (!bad) continue;
             first = c;
             cellFault << "column " << c << ": got '" << Show(cell.ch) << "' attribute " << int(cell.attr);

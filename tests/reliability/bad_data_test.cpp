@@ -21,7 +21,8 @@
 #include "screen/console.h"
 #include "support/cases.h"
 #include "support/file_bytes.h"
-#include "screen/files.h"
+#include "support/scratch_folder.h"
+#include "runtime/files.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/program.h"
@@ -239,21 +240,10 @@ std::string RunWalk(std::uint64_t seed, long keys) {
 
 class BadData : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zorhelp-baddata-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
     // A copy of the shipped data with one file broken; false when the fault
     // does not apply to that file.
     bool Prepare(const fs::path& dir, const std::string& file, const Defect& defect) {
-        fs::create_directories(dir);
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), dir / entry.path().filename());
+        testing::CopyShippedData(dir);
         const std::string shipped = ReadBytes(dir / file);
         fs::remove(dir / file);
         if (std::string(defect.name) == "missing") return true;
@@ -262,7 +252,8 @@ protected:
         WriteBytes(dir / file, *broken);
         return true;
     }
-    fs::path root;
+    testing::ScratchFolder scratch{"zorhelp-baddata"};
+    const fs::path root = scratch.Path();
 };
 
 const char* const kDataFiles[] = {"ZOR.dat", "arquivo.dat", "arquivo2.dat", "zorsas.dat", "ZORAuto.dat"};

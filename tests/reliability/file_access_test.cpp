@@ -18,7 +18,7 @@
 #include "screen/console.h"
 #include "support/cases.h"
 #include "support/file_bytes.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/headless.h"
 #include "screen/primitives.h"
 #include "shell/program.h"
@@ -61,16 +61,7 @@ class FileAccess : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), dir / entry.path().filename());
-    }
-    void TearDown() override {
-        // Whatever a case took away, the directory can go.
-        for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (!entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        TempDirTest::TearDown();
+        testing::CopyShippedData(dir);
     }
 };
 
@@ -126,9 +117,7 @@ TEST_F(FileAccess, PermissionsTheProgramLacksEndItWithAccessDenied) {
     };
     ForEachCase(cases, &Case::name, [&](const Case& c) {
         const fs::path caseDir = dir / c.name;
-        fs::create_directory(caseDir);
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), caseDir / entry.path().filename());
+        testing::CopyShippedData(caseDir);
         const std::string before = ReadBytes(caseDir / "ZOR.dat");
         c.take(caseDir);
         EXPECT_EQ(RunAsOrdinaryUser(caseDir, c.keys), c.outcome);
@@ -160,9 +149,7 @@ TEST_F(FileAccess, PipesAndDevicesInPlaceOfDataFilesAreAccessDenied) {
     const auto shown = [](const Case& c) { return std::string(c.file) + " as " + c.special; };
     ForEachCase(cases, shown, [&](const Case& c) {
         const fs::path caseDir = dir / (std::string(c.file) + "-" + std::to_string(&c - cases));
-        fs::create_directory(caseDir);
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), caseDir / entry.path().filename());
+        testing::CopyShippedData(caseDir);
         fs::remove(caseDir / c.file);
         if (std::string(c.special) == "fifo")
             ASSERT_EQ(mkfifo((caseDir / c.file).c_str(), 0666), 0);

@@ -25,8 +25,9 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "reliability/child_process.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "shell/program.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"
 #include "support/procedure_images.h"
@@ -34,6 +35,7 @@
 namespace zor {
 namespace {
 
+using testing::ForEachCase;
 using testing::ProcedureFileBytes;
 
 namespace fs = std::filesystem;
@@ -130,8 +132,7 @@ TEST_F(SharedFolder, ASaveReplacesOnlyTheFileThatWasLoaded) {
         {"the owner's own link from the start", link("catalogo.dat", kOwner.uid), nothing, 0, "catalogo.dat",
          kSorted},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
         const fs::path d = dir / std::to_string(&c - cases);
         fs::create_directory(d);
         fs::permissions(dir, fs::perms::all);
@@ -166,7 +167,7 @@ TEST_F(SharedFolder, ASaveReplacesOnlyTheFileThatWasLoaded) {
         EXPECT_EQ(ReadBytes(d / c.linkTarget), c.targetAfter);
         EXPECT_EQ(ReadBytes(d / "perfil"), "PERFIL");
         EXPECT_EQ(Entries(d), 3u) << "no temporary file left";
-    }
+    });
 }
 
 // Two technicians share a folder through a group. Whoever saves, the
@@ -189,15 +190,14 @@ TEST_F(SharedFolder, AGroupSharedCatalogueStaysOpenToTheGroupAfterAnyonesSave) {
         }
         return "save: " + std::to_string(SaveError());
     };
-    for (const User& user : {kColleague, kOwner, kColleague}) {
-        SCOPED_TRACE(user.uid);
+    ForEachCase({kColleague, kOwner, kColleague}, &User::uid, [&](const User& user) {
         EXPECT_EQ(RunAs(user, dir, loadAndSave), "save: 0");
         struct stat st {};
         ASSERT_EQ(stat("ZOR.dat", &st), 0);
         EXPECT_EQ(st.st_gid, kSharedGroup);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
         EXPECT_EQ(ReadFile("ZOR.dat"), kSorted);
-    }
+    });
 }
 
 // `zortool build` runs while the program is open; leaving the O&M menu then
@@ -233,8 +233,7 @@ TEST_F(SharedFolder, ABuildDuringAnOpenSessionIsNotUndoneByTheSession) {
 // A file-size limit met with the signal at its default action is the write
 // error of a full disk: the old catalogue whole, no temporary file.
 TEST_F(SharedFolder, AFileSizeLimitDuringASaveIsAWriteError) {
-    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-        fs::copy_file(entry.path(), dir / entry.path().filename());
+    testing::CopyShippedData(dir);
     const std::string old = ReadFile("ZOR.dat");
     ASSERT_GT(old.size(), 1000u);
     const testing::ChildOutcome outcome = testing::RunInChild([this]() -> std::string {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/colours.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 #include "support/cases.h"
 #include "support/console_fixture.h"

@@ -27,7 +27,7 @@ protected:
         FillMenu(menu, kItems, "Teste");
     }
     // True when the selection bar stands on item k.
-    bool BarOn(int k) { return AttributeAt(33, 5 + k) == Attr(15, 0); }
+    bool BarOn(int k) { return AttributeAt(33, 5 + k) == Attr(White, Black); }
     MenuArrays menu;
 };
 
@@ -40,22 +40,22 @@ TEST_F(Menu, DrawsTitledBoxItemsHotKeysAndHelp) {
     EXPECT_EQ(TextAt(32, 4, 5), "Teste");
     EXPECT_EQ(TextAt(30, 5, 10), std::string(10, ' '));
     EXPECT_EQ(TextAt(30, 7, 10), "  Beta    ") << "hot key drawn upper-case";
-    EXPECT_EQ(AttributeAt(32, 7), Attr(9, 15));
-    EXPECT_EQ(AttributeAt(33, 7), Attr(0, 15));
-    EXPECT_EQ(AttributeAt(34, 8), Attr(9, 15)) << "hot key of Gama at position 5";
+    EXPECT_EQ(AttributeAt(32, 7), Attr(LightBlue, White));
+    EXPECT_EQ(AttributeAt(33, 7), Attr(Black, White));
+    EXPECT_EQ(AttributeAt(34, 8), Attr(LightBlue, White)) << "hot key of Gama at position 5";
     EXPECT_EQ(TextAt(30, 8, 10), "  GaMa    ");
     // Selection bar on item 1: characters 2..L-1, hot key light blue on black.
-    EXPECT_EQ(AttributeAt(31, 6), Attr(15, 0));
-    EXPECT_EQ(AttributeAt(32, 6), Attr(9, 0));
-    EXPECT_EQ(AttributeAt(30, 6), Attr(0, 15));
-    EXPECT_EQ(AttributeAt(39, 6), Attr(0, 15));
+    EXPECT_EQ(AttributeAt(31, 6), Attr(White, Black));
+    EXPECT_EQ(AttributeAt(32, 6), Attr(LightBlue, Black));
+    EXPECT_EQ(AttributeAt(30, 6), Attr(Black, White));
+    EXPECT_EQ(AttributeAt(39, 6), Attr(Black, White));
     // Shadow one row below, two columns right.
     EXPECT_EQ(CellAt(41, 10).ch, static_cast<std::uint8_t>(kFullBlock));
     EXPECT_EQ(CellAt(42, 5).ch, static_cast<std::uint8_t>(kFullBlock));
     // Row 25 is cleared on return.
     EXPECT_EQ(RowText(25), std::string(80, ' '));
-    EXPECT_TRUE(RunHasAttr(1, 25, 79, Attr(0, 0)));
-    EXPECT_EQ(CurrentAttribute(), Attr(15, 0));
+    EXPECT_TRUE(RunHasAttr(1, 25, 79, Attr(Black, Black)));
+    EXPECT_EQ(CurrentAttribute(), Attr(White, Black));
 }
 
 TEST_F(Menu, KeysAndTheirResults) {
@@ -116,7 +116,7 @@ TEST_F(Menu, HotKeyShowsTheBarOnTheChosenItemAndClearsHelpLine) {
     EXPECT_EQ(Run(), 1);
     EXPECT_TRUE(BarOn(1));
     EXPECT_FALSE(BarOn(3));
-    EXPECT_EQ(AttributeAt(34, 8), Attr(9, 15));
+    EXPECT_EQ(AttributeAt(34, 8), Attr(LightBlue, White));
     EXPECT_EQ(RowText(25), std::string(80, ' '));
 }
 
@@ -125,8 +125,8 @@ TEST_F(Menu, BarAndHelpLineFollowTheSelection) {
     EXPECT_THROW(Run(), ScriptExhausted);  // stops while the menu waits
     EXPECT_TRUE(BarOn(2));
     EXPECT_FALSE(BarOn(1));
-    EXPECT_EQ(AttributeAt(31, 6), Attr(0, 15)) << "item 1 redrawn in its normal colours";
-    EXPECT_EQ(AttributeAt(32, 6), Attr(9, 15));
+    EXPECT_EQ(AttributeAt(31, 6), Attr(Black, White)) << "item 1 redrawn in its normal colours";
+    EXPECT_EQ(AttributeAt(32, 6), Attr(LightBlue, White));
     EXPECT_EQ(TextAt(2, 25, 16), " Ajuda da beta. ");
 }
 
@@ -135,11 +135,11 @@ TEST_F(Menu, HelpLineFillsColumnsTwoTo79) {
     menu.help[1] = std::string(77, 'h');
     EXPECT_THROW(Run(), ScriptExhausted);
     EXPECT_EQ(TextAt(2, 25, 78), " " + std::string(77, 'h'));
-    EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(0, 15)));
+    EXPECT_TRUE(RunHasAttr(2, 25, 78, Attr(Black, White)));
     menu.help[1] = "Curta.";
     EXPECT_THROW(Run(), ScriptExhausted);
     EXPECT_EQ(TextAt(2, 25, 78), " Curta." + std::string(71, ' '));
-    EXPECT_EQ(AttributeAt(79, 25), Attr(0, 15));
+    EXPECT_EQ(AttributeAt(79, 25), Attr(Black, White));
     EXPECT_EQ(AttributeAt(80, 25), 0x07);
 }
 
@@ -191,7 +191,7 @@ TEST_F(Menu, ScreenSaverShowsTheScrollingBanner) {
         for (int c = 1; c <= 80; ++c)
             if (cell(c, r).ch == static_cast<std::uint8_t>(kFullBlock)) {
                 ++blocks;
-                EXPECT_EQ(cell(c, r).attr, Attr(9, 0));
+                EXPECT_EQ(cell(c, r).attr, Attr(LightBlue, Black));
             }
     EXPECT_GT(blocks, 40);
     for (int r : {1, 8, 14, 25})

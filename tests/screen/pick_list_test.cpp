@@ -11,6 +11,7 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
 using PickList = testing::ConsoleTest;
 
@@ -78,24 +79,24 @@ TEST_F(PickList, BrowserGeometryAndSelectionBar) {
     device.Keys("{Down}{Enter}");
     EXPECT_EQ(RunBrowserStyle(Items(3), 3, 23, 4), 2);
     // Box (22,4)-(77,8) in black on light grey, shadow on row 9 and columns 78-79.
-    EXPECT_EQ(TextAt(22, 4, 1), "\xDA");
-    EXPECT_EQ(TextAt(77, 4, 1), "\xBF");
-    EXPECT_EQ(TextAt(22, 8, 1), "\xC0");
-    EXPECT_EQ(TextAt(77, 8, 1), "\xD9");
-    EXPECT_EQ(AttributeAt(22, 4), Attr(0, 15));
-    EXPECT_EQ(TextAt(23, 9, 57), std::string(57, '\xDB'));
-    EXPECT_EQ(TextAt(78, 5, 2), "\xDB\xDB");
+    EXPECT_EQ(TextAt(22, 4, 1), Glyphs("┌"));
+    EXPECT_EQ(TextAt(77, 4, 1), Glyphs("┐"));
+    EXPECT_EQ(TextAt(22, 8, 1), Glyphs("└"));
+    EXPECT_EQ(TextAt(77, 8, 1), Glyphs("┘"));
+    EXPECT_EQ(AttributeAt(22, 4), Attr(Black, White));
+    EXPECT_EQ(TextAt(23, 9, 57), Glyphs("█", 57));
+    EXPECT_EQ(TextAt(78, 5, 2), Glyphs("██"));
     EXPECT_EQ(TextAt(22, 10, 58), std::string(58, ' '));
     // Items on rows 5-7 from column 23.
     EXPECT_EQ(TextAt(23, 5, 54), Items(3)[1]);
     EXPECT_EQ(TextAt(23, 7, 54), Items(3)[3]);
     // Item 1 back in item colours, item 2 under a 52-character bar, columns 24-75, white on black.
-    EXPECT_TRUE(RunHasAttr(23, 5, 54, Attr(0, 15)));
-    EXPECT_EQ(AttributeAt(23, 6), Attr(0, 15));
-    EXPECT_TRUE(RunHasAttr(24, 6, 52, Attr(15, 0)));
-    EXPECT_EQ(AttributeAt(76, 6), Attr(0, 15));
+    EXPECT_TRUE(RunHasAttr(23, 5, 54, Attr(Black, White)));
+    EXPECT_EQ(AttributeAt(23, 6), Attr(Black, White));
+    EXPECT_TRUE(RunHasAttr(24, 6, 52, Attr(White, Black)));
+    EXPECT_EQ(AttributeAt(76, 6), Attr(Black, White));
     // The colours of the last drawing stay in force.
-    EXPECT_EQ(CurrentAttribute(), Attr(15, 0));
+    EXPECT_EQ(CurrentAttribute(), Attr(White, Black));
 }
 
 TEST_F(PickList, ShadowOnlyWhenFrameDiffersFromBackground) {
@@ -108,7 +109,7 @@ TEST_F(PickList, ShadowOnlyWhenFrameDiffersFromBackground) {
         device.Keys("{Enter}");
         RunPickList(Items(2, 20), 2, 10, 3, 0, 15, 0, c.frame, false);
         // Box (9,3)-(30,6); the shadow's corner would be at (31,7).
-        EXPECT_EQ(TextAt(31, 7, 1) == "\xDB", c.shadow) << c.frame;
+        EXPECT_EQ(TextAt(31, 7, 1) == Glyphs("█"), c.shadow) << c.frame;
         EXPECT_EQ(AttributeAt(9, 3), Attr(c.frame, 15)) << c.frame;
     });
 }
@@ -119,23 +120,23 @@ TEST_F(PickList, TitleOnTheTopEdgeAboveAnEmptyRow) {
     device.Keys("{Up}{Enter}");
     EXPECT_EQ(RunPickList(entries, 3, 10, 5, 0, 15, 0, 1, true), 2);  // the title is not an item
     // Box (9,4)-(30,8); title at 10 + (20 - 6) / 2 = 17 on row 4; row 5 empty; items on rows 6-7.
-    EXPECT_EQ(TextAt(9, 4, 22), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4Grupos\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
-    EXPECT_EQ(AttributeAt(17, 4), Attr(1, 15));
+    EXPECT_EQ(TextAt(9, 4, 22), Glyphs("┌───────Grupos───────┐"));
+    EXPECT_EQ(AttributeAt(17, 4), Attr(Blue, White));
     EXPECT_EQ(TextAt(10, 5, 20), std::string(20, ' '));
     EXPECT_EQ(TextAt(10, 6, 20), entries[1]);
     EXPECT_EQ(TextAt(10, 7, 20), entries[2]);
-    EXPECT_EQ(TextAt(9, 8, 1), "\xC0");
+    EXPECT_EQ(TextAt(9, 8, 1), Glyphs("└"));
 }
 
 TEST_F(PickList, ListsThatFitAreNotCut) {
     // 18 items at row 4: bottom edge on row 23, shadow on row 24.
     device.Keys("{Up}{Enter}");
     EXPECT_EQ(RunBrowserStyle(Items(18), 18, 23, 4), 18);
-    EXPECT_EQ(TextAt(22, 23, 1), "\xC0");
-    EXPECT_EQ(TextAt(23, 24, 1), "\xDB");
+    EXPECT_EQ(TextAt(22, 23, 1), Glyphs("└"));
+    EXPECT_EQ(TextAt(23, 24, 1), Glyphs("█"));
     EXPECT_EQ(TextAt(23, 22, 54), Items(18)[18]);
-    EXPECT_TRUE(RunHasAttr(24, 22, 52, Attr(15, 0)));
-    EXPECT_EQ(TextAt(77, 5, 1), "\xB3");  // no scroll marks
+    EXPECT_TRUE(RunHasAttr(24, 22, 52, Attr(White, Black)));
+    EXPECT_EQ(TextAt(77, 5, 1), Glyphs("│"));  // no scroll marks
 }
 
 TEST_F(PickList, FortyEntriesScrollInsideABoxThatStopsAboveRow25) {
@@ -145,12 +146,12 @@ TEST_F(PickList, FortyEntriesScrollInsideABoxThatStopsAboveRow25) {
     device.Keys(Repeat("{Down}", 20) + "{Enter}");
     EXPECT_EQ(RunBrowserStyle(entries, 40, 23, 4), 21);
     EXPECT_EQ(RowText(25), row25);
-    EXPECT_EQ(TextAt(22, 23, 1), "\xC0");  // bottom edge on row 23
-    EXPECT_EQ(TextAt(23, 24, 1), "\xDB");  // shadow on row 24
+    EXPECT_EQ(TextAt(22, 23, 1), Glyphs("└"));  // bottom edge on row 23
+    EXPECT_EQ(TextAt(23, 24, 1), Glyphs("█"));  // shadow on row 24
     EXPECT_EQ(TextAt(23, 5, 54), entries[4]);
     EXPECT_EQ(TextAt(24, 22, 52), entries[21].substr(1, 52));
-    EXPECT_TRUE(RunHasAttr(24, 22, 52, Attr(15, 0)));
-    EXPECT_TRUE(RunHasAttr(23, 21, 54, Attr(0, 15)));
+    EXPECT_TRUE(RunHasAttr(24, 22, 52, Attr(White, Black)));
+    EXPECT_TRUE(RunHasAttr(23, 21, 54, Attr(Black, White)));
     EXPECT_EQ(TextAt(77, 5, 1), "\x18");   // items hidden above
     EXPECT_EQ(TextAt(77, 22, 1), "\x19");  // and below
 
@@ -161,7 +162,7 @@ TEST_F(PickList, FortyEntriesScrollInsideABoxThatStopsAboveRow25) {
     EXPECT_EQ(TextAt(23, 22, 54).substr(1, 52), entries[40].substr(1, 52));
     EXPECT_EQ(TextAt(23, 5, 54), entries[23]);
     EXPECT_EQ(TextAt(77, 5, 1), "\x18");
-    EXPECT_EQ(TextAt(77, 22, 1), "\xB3");  // nothing below the last item
+    EXPECT_EQ(TextAt(77, 22, 1), Glyphs("│"));  // nothing below the last item
 
     // Down from the last goes back to the top of the list.
     AttachDevice(&device);
@@ -199,7 +200,7 @@ TEST_F(PickList, EveryItemOfALongListIsReachable) {
     device.Keys(Repeat("{Down}", 39) + "{Enter}");
     EXPECT_EQ(RunBrowserStyle(Items(40, 60), 40, 10, 6), 40);
     // Procedure-list position: box (9,6)-(70,23), 16 item rows 7-22.
-    EXPECT_EQ(TextAt(9, 23, 1), "\xC0");
+    EXPECT_EQ(TextAt(9, 23, 1), Glyphs("└"));
     EXPECT_EQ(TextAt(11, 22, 58), Items(40, 60)[40].substr(1, 58));
 }
 

@@ -131,7 +131,7 @@ TEST_F(AboutScreenFrames, BannerSlidesInSliceBySlice) {
             const std::string slice = RestingSlice(j, row);
             EXPECT_EQ(slice[7], ' ') << "slice " << j << ", row " << row;
             for (char ch : slice) EXPECT_TRUE(ch == ' ' || ch == block[0]) << "slice " << j;
-            EXPECT_TRUE(RunHasAttr(8 * j + 5, row, 8, Attr(9, 1)));
+            EXPECT_TRUE(RunHasAttr(8 * j + 5, row, 8, Attr(LightBlue, Blue)));
             glyph += slice;
         }
         EXPECT_NE(glyph.find(block), std::string::npos) << "slice " << j << " is empty";
@@ -176,7 +176,7 @@ TEST_F(AboutScreenFrames, DescriptionIsTypedCharacterByCharacterOnTheBottomRow) 
             const int n = static_cast<int>(i);
             ASSERT_EQ(frame.Text(5, 19, n + 1), text.substr(0, i) + " ")
                 << "line " << line + 1 << ", char " << i;
-            ASSERT_EQ(frame.At(5 + n - 1, 19).attr, Attr(7, 1));
+            ASSERT_EQ(frame.At(5 + n - 1, 19).attr, Attr(LightGrey, Blue));
             if (line > 0) {
                 ASSERT_EQ(frame.Text(5, 18, static_cast<int>(kDescription[line - 1].size())),
                           kDescription[line - 1]);

@@ -2,12 +2,18 @@
 #include "support/cases.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "device/headless.h"
 #include "screen/console.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 
 namespace zor {
 namespace {
@@ -18,6 +24,7 @@ class AccessPassword : public ::testing::Test {
 protected:
     void TearDown() override {
         ::unsetenv(kPasswordHashVariable);
+        ::unsetenv(kRefusalReportVariable);
         SetAccessPasswordHash(ReadPasswordSetting().hash);
     }
 };
@@ -46,7 +53,7 @@ TEST_F(AccessPassword, SettingFromTheEnvironment) {
         {"$6$saltsalt$mXmsbOzRhx9FdAbQCUHYMV8i33aUx8FUsjR813r/Te3OUwcAdbwkebLKfLOfUCihpvpN7Ji1TH3bltSG02PNE1", "abc"},
     };
     ForEachCase(cases, &Case::hash, [&](const Case& c) {
-        ASSERT_TRUE(IsAcceptedHash(c.hash)) << c.hash;
+        ASSERT_EQ(CheckSettingCost(c.hash, std::chrono::seconds(5), [] {}), SettingCost::kAffordable) << c.hash;
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();
         ASSERT_TRUE(setting.error.empty()) << c.hash;
@@ -80,14 +87,13 @@ TEST_F(AccessPassword, ASettingCostingMoreThanASecondIsRefused) {
         {HashPassword("Troca-1").value(), SettingCost::kAffordable},
         {slow, SettingCost::kTooSlow},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hash);
+    ForEachCase(cases, &Case::hash, [&](const Case& c) {
         ::setenv(kPasswordHashVariable, c.hash.c_str(), 1);
         const PasswordSetting setting = ReadPasswordSetting();  // cheap, whatever the cost
         ASSERT_TRUE(setting.error.empty()) << setting.error;
         EXPECT_TRUE(setting.given);
         EXPECT_EQ(CheckSettingCost(setting.hash, std::chrono::seconds(1), [] {}), c.cost);
-    }
+    });
     const std::string message = SettingCostMessage(SettingCost::kTooSlow);
     EXPECT_NE(message.find(kPasswordHashVariable), std::string::npos) << message;
     EXPECT_EQ(SettingCostMessage(SettingCost::kAffordable), "");
@@ -112,6 +118,91 @@ TEST_F(AccessPassword, TheBreakKeyWorksDuringTheCheckAndTypedKeysStay) {
               SettingCost::kAffordable);
     EXPECT_EQ(ReadTextLine(), "5908");
     AttachDevice(nullptr);
+}
+
+// What is waiting to be read on a non-blocking descriptor.
+std::string Pending(int fd) {
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+// A refused password is told, as one line and nothing else, on an open pipe
+// or socket the setting names, and written nowhere else.
+TEST_F(AccessPassword, ARefusalIsToldOnlyOnThePipeOrSocketNamed) {
+    int pipeFds[2], socketFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, socketFds), 0);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const int closed = ::dup(pipeFds[1]);
+    ::close(closed);
+    const std::string pipeEnd = std::to_string(pipeFds[1]);
+    struct Case {
+        std::string value;
+        int reader;  // where the line shows, -1: nowhere
+    };
+    const std::vector<Case> cases = {
+        {pipeEnd, pipeFds[0]},
+        {std::to_string(socketFds[1]), socketFds[0]},
+        {"", -1},
+        {" " + pipeEnd, -1},
+        {pipeEnd + " ", -1},
+        {pipeEnd + "x", -1},
+        {"+" + pipeEnd, -1},
+        {"-1", -1},
+        {"0", -1},
+        {"1", -1},
+        {"2", -1},
+        {"99999999999999999999", -1},
+        {std::to_string(closed), -1},
+        {std::to_string(::fileno(file)), -1},
+        {std::to_string(pipeFds[0]), -1},  // the read end takes nothing
+    };
+    ForEachCase(cases, &Case::value, [&](const Case& c) {
+        ::setenv(kRefusalReportVariable, c.value.c_str(), 1);
+        // Standard output and error, should they be named, are a pipe here
+        // for the while, to see that nothing is written on them either.
+        int watch[2];
+        ASSERT_EQ(::pipe2(watch, O_CLOEXEC | O_NONBLOCK), 0);
+        const int savedOut = ::dup(1), savedErr = ::dup(2);
+        ::dup2(watch[1], 1);
+        ::dup2(watch[1], 2);
+        ReportRefusedPassword();
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        for (const int fd : {savedOut, savedErr, watch[1]}) ::close(fd);
+        EXPECT_EQ(Pending(watch[0]), "");
+        ::close(watch[0]);
+        for (const int reader : {pipeFds[0], socketFds[0]})
+            EXPECT_EQ(Pending(reader), reader == c.reader ? "refused\n" : "") << reader;
+    });
+    ::unsetenv(kRefusalReportVariable);
+    ReportRefusedPassword();
+    EXPECT_EQ(Pending(pipeFds[0]), "");
+    std::fflush(file);
+    EXPECT_EQ(std::ftell(file), 0L) << "written to a regular file";
+
+    // A full pipe, blocking, is left alone at once; one whose reader has
+    // gone raises no SIGPIPE.
+    int full[2];
+    ASSERT_EQ(::pipe2(full, O_CLOEXEC | O_NONBLOCK), 0);
+    while (::write(full[1], "xxxxxxxxxxxxxxxx", 16) > 0) {
+    }
+    ::fcntl(full[1], F_SETFL, 0);
+    ::setenv(kRefusalReportVariable, std::to_string(full[1]).c_str(), 1);
+    ::alarm(5);  // a write that waits would end the test here
+    ReportRefusedPassword();
+    ::alarm(0);
+    ::close(full[0]);
+    ReportRefusedPassword();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    for (const int fd : {pipeFds[0], pipeFds[1], socketFds[0], socketFds[1], full[1]}) ::close(fd);
+    std::fclose(file);
 }
 
 TEST_F(AccessPassword, NewHashesUseFreshSalts) {

@@ -121,8 +121,7 @@ TEST_F(Clicks, AClickOrATurnWithoutMeaningLeavesTheScreenAsItWas) {
 }
 
 TEST_F(Clicks, FimClickedAndItsEnterLabelClickedEndTheProgram) {
-    for (const auto& file : std::filesystem::directory_iterator(ZOR_BUILD_DATA_DIR))
-        std::filesystem::copy(file.path(), dir / file.path().filename());
+    testing::CopyShippedData(dir);
     device.Keys("5908{Enter}{Click 20 12}{Click 22 25}");
     std::string report;
     EXPECT_EQ(RunProgram(report), 0);

@@ -28,6 +28,7 @@
 #include "procedures/procedure_record.h"
 #include "screen/console.h"
 #include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 #include "screen/primitives.h"
 #include "shell/program.h"
 #include "soak/soak_walker.h"
@@ -246,9 +247,8 @@ WalkData DataOf(const std::vector<RecordTexts>& records, const std::string& faci
 std::string RunSeed(std::uint64_t seed, long keys, Totals& totals) {
     g_seed = seed;
     g_key = 0;
-    std::string pattern = (fs::temp_directory_path() / "zorhelp-soak-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return "cannot make a directory";
-    const fs::path dir = pattern;
+    const testing::ScratchFolder scratch("zorhelp-soak");
+    const fs::path& dir = scratch.Path();
     std::map<std::string, std::string> original;
     for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR)) {
         std::string bytes = ReadBytes(entry.path());
@@ -332,9 +332,6 @@ std::string RunSeed(std::uint64_t seed, long keys, Totals& totals) {
         if (failure.empty() && !names.empty()) failure = "the program left " + *names.begin() + " behind";
         if (failure.empty()) failure = CatalogueProblem(ReadBytes(dir / "ZOR.dat"), expected);
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-
     totals.keys += device.KeysDelivered();
     ++totals.seeds;
     totals.maxOperations = std::max(totals.maxOperations, device.MaxOperationsPerKey());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "screen/console.h"
@@ -12,6 +14,13 @@
 
 namespace zor::soak {
 namespace {
+
+// The key of a name in the key table (device/keys.h).
+KeyEvent KeyFromTable(std::string_view name) {
+    const KnownKey* known = FindKeyNamed(name);
+    if (known == nullptr) throw std::logic_error("the key table has no key named " + std::string(name));
+    return known->key;
+}
 
 struct KnownItem {
     char hotKey;
@@ -287,7 +296,7 @@ std::optional<KeyEvent> WalkerDevice::WaitKey(std::optional<Millis> deadline) {
         ch = keys.empty() ? 0 : keys.front().ch;
     }
     // Whatever burst it came in, a yes at the confirmation ends the program.
-    if (screen == Screen::kConfirmation && (ch == 's' || ch == 'S' || ch == 13))
+    if (screen == Screen::kConfirmation && (ch == 's' || ch == 'S' || ch == kKeyEnter))
         key.mark = Mark::kExitAnswer;
     if (trace_)
         std::fprintf(stderr, "key %ld at %lld ms on %s: %d/%d%s mouse %d at %d,%d\n", keys_ + 1,
@@ -327,10 +336,12 @@ void WalkerDevice::Add(KeyEvent key, Millis delay, Mark mark, std::string item) 
 
 KeyEvent WalkerDevice::NoiseKey() {
     static constexpr std::string_view kPunctuation = "!\"#$%&'()*+,-./:=>?@[\\]^_`{|}~";
-    static constexpr std::array<std::uint8_t, 12> kFunctionKeys{
-        {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134}};
-    static constexpr std::array<std::uint8_t, 4> kArrows{{72, 80, 75, 77}};
-    static constexpr std::array<std::uint8_t, 7> kEditing{{71, 79, 73, 81, 82, 83, 15}};
+    // The extended keys, by their names in the key table.
+    static constexpr std::array<std::string_view, 12> kFunctionKeys{
+        {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"}};
+    static constexpr std::array<std::string_view, 4> kArrows{{"Up", "Down", "Left", "Right"}};
+    static constexpr std::array<std::string_view, 7> kEditing{
+        {"Home", "End", "PgUp", "PgDn", "Insert", "Delete", "Shift+Tab"}};
     static constexpr std::array<std::uint8_t, 24> kControls{
         {1, 2, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 31}};
     // Weights of the kinds below, in order.
@@ -346,13 +357,13 @@ KeyEvent WalkerDevice::NoiseKey() {
         case 5: return ch(' ');
         case 6:
             return ch(kPunctuation[static_cast<std::size_t>(Below(static_cast<int>(kPunctuation.size())))]);
-        case 7: return ch(13);
-        case 8: return ch(27);
-        case 9: return ch(8);
-        case 10: return ch(9);
-        case 11: return KeyEvent::Extended(kFunctionKeys[static_cast<std::size_t>(Below(12))]);
-        case 12: return KeyEvent::Extended(kArrows[static_cast<std::size_t>(Below(4))]);
-        case 13: return KeyEvent::Extended(kEditing[static_cast<std::size_t>(Below(7))]);
+        case 7: return ch(kKeyEnter);
+        case 8: return ch(kKeyEsc);
+        case 9: return ch(kKeyBackspace);
+        case 10: return ch(kKeyTab);
+        case 11: return KeyFromTable(kFunctionKeys[static_cast<std::size_t>(Below(12))]);
+        case 12: return KeyFromTable(kArrows[static_cast<std::size_t>(Below(4))]);
+        case 13: return KeyFromTable(kEditing[static_cast<std::size_t>(Below(7))]);
         case 14: return ch(128 + Below(128));
         case 15: return ch(kControls[static_cast<std::size_t>(Below(static_cast<int>(kControls.size())))]);
         case 16: return NoiseMouse();
@@ -384,7 +395,7 @@ void WalkerDevice::AddNoise(int count) {
         const KeyEvent key = NoiseKey();
         // The break key ends the program; keep it rare.
         if (key.isBreak && !Chance(0.05)) {
-            Add(KeyEvent::Char(13));
+            Add(KeyEvent::Char(kKeyEnter));
             continue;
         }
         Add(key, -1, key.isBreak ? Mark::kBreak : Mark::kNone);
@@ -397,17 +408,17 @@ void WalkerDevice::PlanText(const std::string& text, bool edits) {
     if (edits && Chance(0.15)) {
         for (int i = Below(4); i >= 0; --i) {
             KeyEvent k = NoiseKey();
-            if (k.isBreak || k.ch == 13 || k.IsMouse()) k = KeyEvent::Char('x');  // these could end the line
+            if (k.isBreak || k.ch == kKeyEnter || k.IsMouse()) k = KeyEvent::Char('x');  // these could end the line
             Add(k);
         }
-        Add(KeyEvent::Char(27));
+        Add(KeyEvent::Char(kKeyEsc));
     }
     for (char c : text) {
         if (edits && Chance(0.04)) {
             Add(KeyEvent::Char(static_cast<std::uint8_t>('a' + Below(26))));
-            Add(KeyEvent::Char(8));
+            Add(KeyEvent::Char(kKeyBackspace));
         }
-        if (edits && Chance(0.02)) Add(KeyEvent::Extended(59 + static_cast<std::uint8_t>(Below(10))));
+        if (edits && Chance(0.02)) Add(KeyEvent::Extended(ScanOfFunctionKey(1 + Below(10))));
         Add(KeyEvent::Char(static_cast<std::uint8_t>(c)));
     }
 }
@@ -418,7 +429,7 @@ void WalkerDevice::PlanPassword() {
     std::string wrong;
     if (r < 0.95) {
         PlanText("5908", /*edits=*/r > 0.5);
-        Add(KeyEvent::Char(13), -1, Mark::kPasswordEnd);
+        Add(KeyEvent::Char(kKeyEnter), -1, Mark::kPasswordEnd);
         return;
     }
     switch (Below(6)) {
@@ -435,7 +446,7 @@ void WalkerDevice::PlanPassword() {
     }
     PlanText(wrong, false);
     refusedPassword_ = true;
-    Add(KeyEvent::Char(13), -1, Mark::kRefusedPasswordEnd);
+    Add(KeyEvent::Char(kKeyEnter), -1, Mark::kRefusedPasswordEnd);
 }
 
 void WalkerDevice::PlanMenu(Screen screen) {
@@ -470,16 +481,16 @@ void WalkerDevice::PlanMenu(Screen screen) {
         ++counts[static_cast<std::size_t>(target - 1)];
         int down = (target - selected + n) % n;
         if (down > 0 && Chance(0.5)) {
-            for (int i = 0; i < n - down; ++i) Add(KeyEvent::Extended(72));
+            for (int i = 0; i < n - down; ++i) Add(KeyEvent::Extended(kScanUp));
         } else {
-            for (int i = 0; i < down; ++i) Add(KeyEvent::Extended(80));
+            for (int i = 0; i < down; ++i) Add(KeyEvent::Extended(kScanDown));
         }
         if (Chance(0.1))
             AddNoise(1);  // a key that is neither moves nor chooses, or is
         else
-            Add(KeyEvent::Char(13), -1, Mark::kNone, item);
+            Add(KeyEvent::Char(kKeyEnter), -1, Mark::kNone, item);
     } else if (r < 0.82) {
-        Add(KeyEvent::Char(27));
+        Add(KeyEvent::Char(kKeyEsc));
     } else if (r < 0.84) {
         // Left alone for a minute: the screen saver, ended by any key.
         AddNoise(1);
@@ -517,7 +528,7 @@ void WalkerDevice::PlanPrompt(Screen prompt) {
         text = std::string(120 + Below(20), static_cast<char>('a' + Below(26)));
     }  // otherwise ENTER alone
     PlanText(text, true);
-    Add(KeyEvent::Char(13));
+    Add(KeyEvent::Char(kKeyEnter));
 }
 
 void WalkerDevice::Plan() {
@@ -541,9 +552,9 @@ void WalkerDevice::Plan() {
         AddNoise(1);
     };
     auto key = [&](KeyEvent k) { return [this, k] { Add(k); }; };
-    const KeyEvent enter = KeyEvent::Char(13), esc = KeyEvent::Char(27);
+    const KeyEvent enter = KeyEvent::Char(kKeyEnter), esc = KeyEvent::Char(kKeyEsc);
     auto ledKey = [&](int count) {
-        return [this, count] { Add(KeyEvent::Extended(static_cast<std::uint8_t>(59 + Below(count)))); };
+        return [this, count] { Add(KeyEvent::Extended(ScanOfFunctionKey(1 + Below(count)))); };
     };
     switch (screen) {
         case Screen::kMainMenu:
@@ -557,10 +568,10 @@ void WalkerDevice::Plan() {
         case Screen::kProcedureList:
             some({{0.55,
                    [&] {
-                       for (int i = Below(9); i > 0; --i) Add(KeyEvent::Extended(80));
+                       for (int i = Below(9); i > 0; --i) Add(KeyEvent::Extended(kScanDown));
                        Add(enter);
                    }},
-                  {0.1, key(KeyEvent::Extended(72))},
+                  {0.1, key(KeyEvent::Extended(kScanUp))},
                   {0.2, key(esc)},
                   {0.1,
                    [&] {
@@ -572,8 +583,8 @@ void WalkerDevice::Plan() {
                   {0.05, key(KeyEvent::Wheel(Chance(0.7), 40, 12))}});
             break;
         case Screen::kSheet:
-            some({{0.2, key(KeyEvent::Extended(59))},
-                  {0.1, key(KeyEvent::Extended(60))},
+            some({{0.2, key(KeyEvent::Extended(kScanF1))},
+                  {0.1, key(KeyEvent::Extended(kScanF2))},
                   {0.15,
                    [&] {
                        static constexpr std::array<std::string_view, 6> kLabels{
@@ -592,7 +603,7 @@ void WalkerDevice::Plan() {
         case Screen::kFacilitiesList:
             some({{0.5,
                    [&] {
-                       const std::uint8_t scan = Chance(0.6) ? 80 : 72;
+                       const std::uint8_t scan = Chance(0.6) ? kScanDown : kScanUp;
                        for (int i = 1 + Below(30); i > 0; --i) Add(KeyEvent::Extended(scan), 0);
                    }},
                   {0.15, key(enter)},

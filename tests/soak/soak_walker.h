@@ -5,10 +5,10 @@
 // at the prompts, function keys on the simulators, ENTER at pauses, and now
 // and then any other key the terminal can deliver; and clicks and wheel
 // turns, on what the screen shows (menu items, list entries, key labels) and
-// on any cell at all. Keys are made one burst
-// at a time when the program asks, so a run is unbounded and replayable from
-// its seed alone. Time is virtual; every device call is counted, and a key
-// that costs too much time or work ends the run as a hang.
+// on any cell at all. Keys are made one burst at a time when the program
+// asks, so a run is unbounded and replayable from its seed alone. Time is
+// virtual; every device call is counted, and a key that costs too much time
+// or work ends the run as a hang.
 #pragma once
 
 #include <array>

@@ -1,26 +1,28 @@
 #include "support/console_fixture.h"
 #include "support/file_bytes.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <sstream>
+#include "runtime/cp437.h"
 
 namespace zor::testing {
+
+std::string Glyphs(std::string_view utf8, int times) {
+    const std::string once = Utf8ToCp437(utf8);
+    std::string out;
+    for (int i = 0; i < times; ++i) out += once;
+    return out;
+}
 
 void TempDirTest::SetUp() {
     ConsoleTest::SetUp();
     previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorhelp-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    scratch.emplace();
+    dir = scratch->Path();
     std::filesystem::current_path(dir);
 }
 
 void TempDirTest::TearDown() {
     std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    scratch.reset();
     ConsoleTest::TearDown();
 }
 

@@ -7,14 +7,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "screen/console.h"
 #include "device/headless.h"
+#include "screen/colours.h"
+#include "screen/console.h"
 #include "screen/primitives.h"
+#include "support/scratch_folder.h"
 
 namespace zor::testing {
+
+// Screen text written as it looks, in UTF-8, as the CP437 bytes of the
+// cells: Glyphs("┌──┐"), and Glyphs("█", 57) for 57 blocks in a row.
+std::string Glyphs(std::string_view utf8, int times = 1);
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -31,10 +38,9 @@ protected:
     static std::string TextAt(int column, int row, int length) {
         return RowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
     }
-    // The attribute byte of fg on bg (fg >= 16 blinking, bg mod 8).
-    static std::uint8_t Attr(int fg, int bg) {
-        return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (fg >= 16 ? 0x80 : 0));
-    }
+    // The attribute byte of fg on bg as the console makes it: a colour of
+    // screen/colours.h, Blinking(fg) for a blinking one; bg mod 8.
+    static std::uint8_t Attr(int fg, int bg) { return MakeAttribute(fg, bg, fg >= kBlink); }
     // True when every cell of the run has the attribute.
     static bool RunHasAttr(int column, int row, int length, std::uint8_t attr) {
         for (int c = column; c < column + length; ++c)
@@ -69,6 +75,7 @@ protected:
     std::filesystem::path dir;
 
 private:
+    std::optional<ScratchFolder> scratch;
     std::filesystem::path previous;
 };
 

@@ -7,6 +7,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <deque>
 #include <functional>
@@ -40,18 +42,44 @@ std::string Lower(std::string_view text) {
     return lowered;
 }
 
-// Connects to host:port and sends `request` with the Host header and
-// `headers`, then hands the stream to `read`, which sets `done` once it has
-// what it came for; all within `timeout`.
+// The first header of a name replaces the message's own; one named again
+// is a line more.
+template <class Message>
+void SetHeaders(Message& message, const Headers& headers) {
+    std::vector<std::string> named;
+    for (const auto& [name, value] : headers) {
+        const std::string lower = Lower(name);
+        if (std::find(named.begin(), named.end(), lower) == named.end()) {
+            message.set(name, value);
+            named.push_back(lower);
+        } else {
+            message.insert(name, value);
+        }
+    }
+}
+
+// Opens the socket bound to `source`, for a connection from that address.
+void BindSource(tcp::socket& socket, const std::string& source) {
+    if (source.empty()) return;
+    const auto address = asio::ip::make_address(source);
+    socket.open(address.is_v6() ? tcp::v6() : tcp::v4());
+    socket.bind(tcp::endpoint(address, 0));
+}
+
+// Connects to host:port (from `source` when one is given) and sends
+// `request` with the Host header and `headers`, then hands the stream to
+// `read`, which sets `done` once it has what it came for; all within
+// `timeout`.
 template <class Request, class Read>
 void Exchange(const std::string& host, unsigned short port, Request& request, const Headers& headers,
-              std::chrono::milliseconds timeout, Read read) {
+              std::chrono::milliseconds timeout, const std::string& source, Read read) {
     asio::io_context io;
     beast::tcp_stream stream(io);
+    BindSource(stream.socket(), source);
     const auto deadline = Clock::now() + timeout;
     stream.expires_at(deadline);
     request.set(http::field::host, host + ":" + std::to_string(port));
-    for (const auto& [name, value] : headers) request.set(name, value);
+    SetHeaders(request, headers);
     bool done = false;
     stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
         if (ec) {
@@ -76,8 +104,58 @@ void CopyFields(const Fields& fields, std::map<std::string, std::string>& into) 
 
 }  // namespace
 
+std::string ClientFrame(int opcode, bool fin, std::string_view payload) {
+    std::string frame;
+    frame.push_back(static_cast<char>((fin ? 0x80 : 0) | (opcode & 0x0f)));
+    if (payload.size() < 126) {
+        frame.push_back(static_cast<char>(0x80 | payload.size()));
+    } else {
+        frame.push_back(static_cast<char>(0x80 | 126));
+        frame.push_back(static_cast<char>((payload.size() >> 8) & 0xff));
+        frame.push_back(static_cast<char>(payload.size() & 0xff));
+    }
+    frame.append(4, '\0');  // the mask: zero, so the payload goes as it is
+    frame.append(payload);
+    return frame;
+}
+
+std::string RawHttp(const std::string& host, unsigned short port, std::string_view request,
+                    std::chrono::milliseconds timeout) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    const auto deadline = Clock::now() + timeout;
+    stream.expires_at(deadline);
+    std::string answer;
+    std::array<char, 4096> buffer{};
+    bool done = false;
+    std::function<void()> readMore = [&] {
+        stream.async_read_some(asio::buffer(buffer), [&](beast::error_code ec, std::size_t n) {
+            answer.append(buffer.data(), n);
+            if (ec) {
+                done = true;
+                return;
+            }
+            readMore();
+        });
+    };
+    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
+        if (ec) {
+            done = true;
+            return;
+        }
+        asio::async_write(stream, asio::buffer(request.data(), request.size()),
+                          [&](beast::error_code writeError, std::size_t) {
+                              if (writeError) done = true;
+                              else readMore();
+                          });
+    });
+    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+    return answer;
+}
+
 HttpReply HttpRequest(const std::string& host, unsigned short port, const std::string& method,
-                      const std::string& target, const Headers& headers, std::chrono::milliseconds timeout) {
+                      const std::string& target, const Headers& headers, std::chrono::milliseconds timeout,
+                      const std::string& source) {
     HttpReply reply;
     http::request<http::string_body> request(http::string_to_verb(method), target, 11);
     request.keep_alive(false);
@@ -85,7 +163,7 @@ HttpReply HttpRequest(const std::string& host, unsigned short port, const std::s
     http::response_parser<http::string_body> parser;
     parser.body_limit(16 * 1024 * 1024);
     if (method == "HEAD") parser.skip(true);
-    Exchange(host, port, request, headers, timeout, [&](beast::tcp_stream& stream, bool& done) {
+    Exchange(host, port, request, headers, timeout, source, [&](beast::tcp_stream& stream, bool& done) {
         http::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
             done = true;
             if (readError) return;
@@ -105,7 +183,7 @@ UpgradeReply RawUpgrade(const std::string& host, unsigned short port, const Head
     http::request<http::empty_body> request(http::verb::get, "/ws", 11);
     beast::flat_buffer buffer;
     http::response_parser<http::empty_body> parser;
-    Exchange(host, port, request, headers, timeout, [&](beast::tcp_stream& stream, bool& done) {
+    Exchange(host, port, request, headers, timeout, "", [&](beast::tcp_stream& stream, bool& done) {
         http::async_read_header(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
             if (readError) {
                 done = true;
@@ -134,7 +212,9 @@ struct WebClient::Impl {
     websocket::stream<beast::tcp_stream> ws{io};
     beast::flat_buffer buffer;
     std::deque<WebFrame> frames;
+    std::vector<std::string> pongs;
     std::string refusal;
+    std::string source;
     bool open = false;
     bool ended = false;
     bool compressed = false;
@@ -170,7 +250,13 @@ struct WebClient::Impl {
     }
 };
 
-WebClient::WebClient() : impl_(std::make_unique<Impl>()) {}
+WebClient::WebClient() : impl_(std::make_unique<Impl>()) {
+    impl_->ws.control_callback([impl = impl_.get()](websocket::frame_type kind, beast::string_view payload) {
+        if (kind == websocket::frame_type::pong) impl->pongs.emplace_back(payload);
+    });
+}
+
+void WebClient::BindTo(const std::string& source) { impl_->source = source; }
 
 WebClient::~WebClient() { Drop(); }
 
@@ -184,8 +270,9 @@ int WebClient::Connect(const std::string& host, unsigned short port, const Heade
     Headers all = headers;
     if (!hasOrigin) all.emplace_back("Origin", "http://" + hostPort);
     impl.ws.set_option(websocket::stream_base::decorator([all](websocket::request_type& request) {
-        for (const auto& [name, value] : all) request.set(name, value);
+        SetHeaders(request, all);
     }));
+    BindSource(beast::get_lowest_layer(impl.ws).socket(), impl.source);
     impl.ws.read_message_max(1 << 20);
     websocket::response_type response;
     bool done = false;
@@ -237,6 +324,24 @@ bool WebClient::SendText(std::string_view text, std::chrono::milliseconds timeou
 
 bool WebClient::SendBinary(std::string_view bytes, std::chrono::milliseconds timeout) {
     return impl_->Send(bytes, false, timeout);
+}
+
+bool WebClient::SendRaw(std::string_view bytes, std::chrono::milliseconds timeout) {
+    Impl& impl = *impl_;
+    if (!impl.open || impl.ended) return false;
+    bool done = false, ok = false;
+    asio::async_write(beast::get_lowest_layer(impl.ws).socket(), asio::buffer(bytes.data(), bytes.size()),
+                      [&](beast::error_code ec, std::size_t) {
+                          done = true;
+                          ok = !ec;
+                      });
+    return RunUntil(impl.io, [&] { return done; }, Clock::now() + timeout) && ok;
+}
+
+std::vector<std::string> WebClient::Pongs(std::chrono::milliseconds wait) {
+    Impl& impl = *impl_;
+    if (impl.open) RunUntil(impl.io, [] { return false; }, Clock::now() + wait);
+    return impl.pongs;
 }
 
 WebFrame WebClient::Read(std::chrono::milliseconds timeout) {

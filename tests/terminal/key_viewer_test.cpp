@@ -61,9 +61,7 @@ TEST(KeyViewerInTmux, ShowsEachKeyThenEndsOnTwoEscapes) {
     pane = tmux.Capture();
     EXPECT_TRUE(AnyRowShows(pane, "zortool keys: TERM=xterm-256color")) << pane.Dump();
     EXPECT_TRUE(AnyRowShows(pane, "0 59    F1")) << "the log stays on the terminal\n" << pane.Dump();
-    EXPECT_EQ(tmux.ReadDirFile("stty-after"), tmux.ReadDirFile("stty-before"));
-    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
-    EXPECT_EQ(tmux.MouseModes(), "0,0");
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(KeyViewerInTmux, EndsAfterTheIdleTime) {
@@ -71,7 +69,7 @@ TEST(KeyViewerInTmux, EndsAfterTheIdleTime) {
     StartKeys(tmux, "1");
     tmux.WaitFor([](const PaneImage& p) { return RowShows(p, 25, "1 seconds without a key"); }, "the viewer");
     ASSERT_EQ(tmux.WaitForExit(std::chrono::seconds(5)), 0);
-    EXPECT_EQ(tmux.ReadDirFile("stty-after"), tmux.ReadDirFile("stty-before"));
+    ExpectTerminalRestored(tmux);
 }
 
 }  // namespace

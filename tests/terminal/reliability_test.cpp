@@ -35,21 +35,11 @@ std::string PrintFirst() {
            " print-first";
 }
 
-fs::path DataCopy(TmuxSession& tmux) {
-    const fs::path data = tmux.Dir() / "data";
-    fs::create_directory(data);
-    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-        fs::copy_file(entry.path(), data / entry.path().filename());
-    return data;
-}
+fs::path DataCopy(TmuxSession& tmux) { return CopyShippedData(tmux.Dir() / "data"); }
 
+// The terminal as before, and the main screen with what the shell printed.
 void ExpectTerminalAsBefore(TmuxSession& tmux) {
-    const std::string before = tmux.ReadDirFile("stty-before");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
-    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
-    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
-    EXPECT_EQ(tmux.MouseModes(), "0,0") << "mouse reports left on";
+    ExpectTerminalRestored(tmux);
     const PaneImage pane = tmux.Capture();
     EXPECT_TRUE(Shows(pane, 1, 1, kMarker)) << "the main screen did not come back:\n" << pane.Dump();
     EXPECT_EQ(pane.Dump().find("ZOR HELP"), std::string::npos) << "the program's screen is left:\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "runtime/cp437.h"
 #include "support/cases.h"
 #include "terminal/tmux_session.h"
 
@@ -26,7 +28,7 @@ void ExpectRun(const PaneImage& pane, int column, int row, std::string_view text
     int c = column;
     for (std::size_t i = 0; i < text.size(); ++c) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(b), 1);
         const std::string ch(text.substr(i, length));
         i += length;
         const PaneCell& cell = pane.At(c, row);
@@ -58,15 +60,6 @@ bool PasswordAsked(const PaneImage& pane, int left = 0, int top = 0) {
 
 bool MenuShown(const PaneImage& pane, int left = 0, int top = 0) {
     return Shows(pane, 14 + left, 3 + top, "Menu Principal");
-}
-
-void ExpectCleanTerminal(TmuxSession& tmux) {
-    const std::string before = tmux.ReadDirFile("stty-before");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
-    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
-    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
-    EXPECT_EQ(tmux.MouseModes(), "0,0") << "mouse reports left on";
 }
 
 TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
@@ -121,7 +114,7 @@ TEST(TerminalInTmux, PasswordMenuKeysAndConfirmedExit) {
     ExpectRun(pane, 2, 25, " Pressione \"S\" ou <ENTER> para sair", 0, 15);
     tmux.Type("s");
     EXPECT_EQ(tmux.WaitForExit(), 0);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, WrongPasswordShowsTheBlinkingMessageAndEndsWithZero) {
@@ -134,7 +127,7 @@ TEST(TerminalInTmux, WrongPasswordShowsTheBlinkingMessageAndEndsWithZero) {
         tmux.WaitFor([](const PaneImage& p) { return Shows(p, 32, 12, " Senha Incorreta"); }, "the refusal");
     ExpectRun(pane, 32, 12, " Senha Incorreta", 31, 4);
     EXPECT_EQ(tmux.WaitForExit(), 0);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, LargerTerminalShowsTheScreenCentred) {
@@ -175,7 +168,7 @@ TEST(TerminalInTmux, ClicksAndTheWheelReachTheCentredScreen) {
     EXPECT_EQ(SelectedItem(pane, kLeft, kTop), 8) << pane.Dump();
     tmux.Type("s");
     EXPECT_EQ(tmux.WaitForExit(), 0);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, MouseReportsStayOffWhenTheSettingSaysSo) {
@@ -185,6 +178,33 @@ TEST(TerminalInTmux, MouseReportsStayOffWhenTheSettingSaysSo) {
     EXPECT_EQ(tmux.MouseModes(), "0,0");
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
+}
+
+// Inside GNU screen (STY set, or TERM=screen outside tmux) the program asks
+// for mouse reports only when told to, since screen then holds a lone ESC;
+// TERM=screen inside tmux (its older default) is tmux, which reports.
+TEST(TerminalInTmux, InsideGnuScreenMouseReportsWaitToBeAskedFor) {
+    struct Case {
+        const char* environment;
+        const char* modes;
+    };
+    ForEachCase(
+        {
+            Case{"STY=4242.pts-0.zor", "0,0"},
+            Case{"STY=4242.pts-0.zor ZORHELP_MOUSE=1", "1,1"},
+            Case{"TERM=screen TMUX=", "0,0"},
+            Case{"TERM=screen TMUX= ZORHELP_MOUSE=1", "1,1"},
+            Case{"TERM=screen", "1,1"},
+        },
+        &Case::environment, [](const Case& c) {
+            TmuxSession tmux(80, 25);
+            tmux.StartProgram(ZOR_BUILD_DATA_DIR, c.environment);
+            tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+            EXPECT_EQ(tmux.MouseModes(), c.modes);
+            tmux.Keys({"C-c"});
+            EXPECT_EQ(tmux.WaitForExit(), 255);
+            ExpectTerminalRestored(tmux);
+        });
 }
 
 TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
@@ -202,7 +222,7 @@ TEST(TerminalInTmux, SmallTerminalAsksForRoomAndARedrawFollowsTheResize) {
     ExpectRun(pane, 26, 3, "       ZOR HELP v3.0", 15, 1);
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
@@ -227,6 +247,88 @@ TEST(TerminalInTmux, WithoutAUtf8LocaleBoxesUseLineDrawingAndTheRestIsAscii) {
     EXPECT_EQ(tmux.WaitForExit(), 255);
 }
 
+// tmux and screen, whose smacs is SO, show the line-drawing set only once
+// enacs has named it: outside UTF-8 their box lines, shades and blocks are
+// line-drawing cells, and the shell's next line is plain text again.
+TEST(TerminalInTmux, OutsideUtf8TmuxAndScreenDrawWithTheirLineDrawingSet) {
+    ForEachCase({"tmux-256color", "screen"}, [](const char* term) {
+        TmuxSession tmux(80, 25);
+        tmux.StartProgram(ZOR_BUILD_DATA_DIR, std::string("LANG=C LC_ALL=C TERM=") + term);
+        const PaneImage pane =
+            tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+        EXPECT_EQ(pane.Text(1, 1, 80), kTitleBar);
+        EXPECT_FALSE(pane.At(4, 1).lineDrawing);
+        const std::tuple<int, int, const char*> marks[] = {
+            {1, 2, "a"}, {22, 9, "l"}, {23, 9, "q"}, {22, 10, "x"}, {15, 17, "0"}, {59, 10, "0"}};
+        ForEachCase(marks, [&](const std::tuple<int, int, const char*>& mark) {
+            const auto& [column, row, ch] = mark;
+            EXPECT_EQ(pane.At(column, row).ch, ch) << column << "," << row << "\n" << pane.Dump();
+            EXPECT_TRUE(pane.At(column, row).lineDrawing) << column << "," << row;
+        });
+        tmux.Keys({"C-c"});
+        EXPECT_EQ(tmux.WaitForExit(), 255);
+        ExpectTerminalRestored(tmux);
+        const PaneImage after = tmux.Capture();
+        int row = 1;
+        while (row <= after.Rows() && !Shows(after, 1, row, "^C")) ++row;
+        ASSERT_LE(row, after.Rows()) << after.Dump();
+        EXPECT_FALSE(after.At(1, row).lineDrawing) << "the report is written in the line-drawing set";
+    });
+}
+
+// Where the terminal keeps no alternate screen though its description has
+// one (GNU screen with altscreen off; here tmux told so), every end leaves
+// the cursor on the last row, first column, and the shell's next line below
+// the picture, not in it.
+TEST(TerminalInTmux, WithoutAKeptAlternateScreenEveryEndLeavesTheCursorOnTheLastRow) {
+    enum class End { Fim, BreakKey, Signal, MissingData };
+    struct Case {
+        const char* name;
+        End end;
+        int signal;
+        int code;
+        std::string_view printed;  // on the row above the last, after a scroll
+    };
+    const Case cases[] = {
+        {"Fim", End::Fim, 0, 0, ""},
+        {"break key", End::BreakKey, 0, 255, "^C"},
+        {"SIGTERM on a sheet", End::Signal, SIGTERM, 128 + SIGTERM, ""},
+        {"SIGHUP on a sheet", End::Signal, SIGHUP, 128 + SIGHUP, ""},
+        {"run-time error", End::MissingData, 0, 2, "Runtime error 2 at "},
+    };
+    ForEachCase(cases, &Case::name, [&](const Case& c) {
+        TmuxSession tmux(80, 25);
+        tmux.Configure("set -g alternate-screen off");
+        const std::filesystem::path empty = tmux.Dir() / "empty";
+        std::filesystem::create_directory(empty);
+        tmux.StartProgram(c.end == End::MissingData ? empty : std::filesystem::path(ZOR_BUILD_DATA_DIR));
+        if (c.end != End::MissingData) {
+            tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p); }, "the password box");
+            tmux.Type("5908");
+            tmux.Keys({"Enter"});
+            tmux.WaitFor([](const PaneImage& p) { return MenuShown(p); }, "the main menu");
+        }
+        if (c.end == End::Fim) tmux.Type("fs");
+        if (c.end == End::BreakKey) tmux.Keys({"C-c"});
+        if (c.end == End::Signal) {
+            tmux.Type("oc4060");
+            tmux.Keys({"Enter"});
+            tmux.WaitFor([](const PaneImage& p) { return p.Row(25).find("<F1> - Tabela") != std::string::npos; },
+                         "the procedure sheet");
+            kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
+        }
+        EXPECT_EQ(tmux.WaitForExit(), c.code);
+        ExpectTerminalRestored(tmux);
+        const PaneImage pane = tmux.Capture();
+        if (c.printed.empty()) {
+            EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,24") << pane.Dump();
+        } else {
+            EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,24") << pane.Dump();
+            EXPECT_TRUE(Shows(pane, 1, 24, c.printed)) << pane.Dump();
+        }
+    });
+}
+
 TEST(TerminalInTmux, StopGivesTheTerminalBack) {
     TmuxSession tmux(80, 25);
     tmux.StartProgram(ZOR_BUILD_DATA_DIR, "", /*jobControl=*/true);
@@ -234,7 +336,7 @@ TEST(TerminalInTmux, StopGivesTheTerminalBack) {
     const int pid = std::stoi(tmux.ReadDirFile("pid"));
     kill(pid, SIGTSTP);
     EXPECT_EQ(tmux.WaitForExit(), 128 + SIGTSTP);  // the shell saw the job stop
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
     kill(pid, SIGKILL);
 }
 
@@ -254,7 +356,7 @@ TEST(TerminalInTmux, ContinueAfterAStopTakesTheTerminalAgain) {
     ExpectRun(pane, 10, 21, "▒▒▒▒▒██████▒▒████▒", 9, 0);
     tmux.Keys({"C-c"});
     EXPECT_EQ(tmux.WaitForExit(), 255);
-    ExpectCleanTerminal(tmux);
+    ExpectTerminalRestored(tmux);
 }
 
 TEST(Terminal, WithoutATerminalTheProgramSaysSoInOneLine) {
@@ -310,7 +412,7 @@ TEST(TerminalInTmux, EarlyEndsLeaveACleanTerminal) {
         if (c.action == Action::BreakKey) tmux.Keys({"C-c"});
         if (c.action == Action::Signal) kill(std::stoi(tmux.ReadDirFile("pid")), c.signal);
         EXPECT_EQ(tmux.WaitForExit(), c.code);
-        ExpectCleanTerminal(tmux);
+        ExpectTerminalRestored(tmux);
         if (!c.printed.empty()) {
             const PaneImage pane = tmux.Capture();
             bool found = false;
@@ -329,8 +431,8 @@ TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
         int code;
         std::string_view printed;  // by the program or the shell, after the picture
     };
-    for (const Case& c : {Case{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "Quit"}, Case{"break key", 0, 255, "^C"}}) {
-        SCOPED_TRACE(c.name);
+    ForEachCase({Case{"SIGQUIT", SIGQUIT, 128 + SIGQUIT, "Quit"}, Case{"break key", 0, 255, "^C"}}, &Case::name,
+                [&](const Case& c) {
         TmuxSession tmux(80, 30);
         tmux.StartProgram(ZOR_BUILD_DATA_DIR, "TERM=linux");
         tmux.WaitFor([](const PaneImage& p) { return PasswordAsked(p, 0, 2); }, "the password box");
@@ -340,13 +442,13 @@ TEST(TerminalInTmux, WithoutAnAlternateScreenTheCursorEndsBelowThePicture) {
             tmux.Keys({"C-c"});
         }
         EXPECT_EQ(tmux.WaitForExit(), c.code);
-        ExpectCleanTerminal(tmux);
+        ExpectTerminalRestored(tmux);
         // The picture fills rows 3-27; what follows it starts on row 28.
         const PaneImage pane = tmux.Capture();
         EXPECT_TRUE(Shows(pane, 1, 3, kTitleBar)) << pane.Dump();
         EXPECT_TRUE(Shows(pane, 1, 28, c.printed)) << pane.Dump();
         EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,28");
-    }
+    });
 }
 
 // A terminal the program cannot draw on is refused before any mode changes.
@@ -355,9 +457,9 @@ TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
         const char* term;
         std::string_view message;
     };
-    for (const Case& c : {Case{"dumb", "\"dumb\" cannot place the cursor"},
-                          Case{"zor-damaged", "unknown terminal type \"zor-damaged\""}}) {
-        SCOPED_TRACE(c.term);
+    ForEachCase({Case{"dumb", "\"dumb\" cannot place the cursor"},
+                 Case{"zor-damaged", "unknown terminal type \"zor-damaged\""}},
+                &Case::term, [&](const Case& c) {
         TmuxSession tmux(80, 25);
         const std::filesystem::path entry = tmux.Dir() / "terminfo" / "z" / "zor-damaged";
         std::filesystem::create_directories(entry.parent_path());
@@ -367,8 +469,8 @@ TEST(TerminalInTmux, TerminalsThatCannotBeDrawnOnAreRefusedAndLeftAsTheyWere) {
         EXPECT_EQ(tmux.WaitForExit(), 1);
         const std::string all = tmux.Capture().Dump();
         EXPECT_NE(all.find(c.message), std::string::npos) << all;
-        ExpectCleanTerminal(tmux);
-    }
+        ExpectTerminalRestored(tmux);
+    });
 }
 
 // With soft blink the program turns the blinking refusal on and off itself;

@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "runtime/cp437.h"
 
 namespace zor::testing {
 namespace {
@@ -124,7 +127,7 @@ PaneImage::PaneImage(std::string_view captured, int columns, int rows)
             }
             continue;
         }
-        std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        std::size_t length = std::max<std::size_t>(Utf8SequenceLength(b), 1);
         length = std::min(length, captured.size() - i);
         if (column <= columns_) {
             PaneCell cell = pen;
@@ -157,21 +160,18 @@ std::string PaneImage::Dump() const {
 TmuxSession::TmuxSession(int columns, int rows) : columns_(columns), rows_(rows) {
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("TMUX");
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorhelp-tmux-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    dir_ = pattern;
-    socket_ = (dir_ / "socket").string();
-    config_ = (dir_ / "tmux.conf").string();
+    socket_ = (Dir() / "socket").string();
+    config_ = (Dir() / "tmux.conf").string();
     std::ofstream(config_) << "set -g status off\n"
                               "set -g history-limit 0\n"
                               "set -g escape-time 0\n";
 }
 
-TmuxSession::~TmuxSession() {
-    Tmux("kill-server");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+void TmuxSession::Configure(const std::string& line) {
+    std::ofstream(config_, std::ios::app) << line << "\n";
 }
+
+TmuxSession::~TmuxSession() { Tmux("kill-server"); }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
     return RunCommand(std::string(ZOR_TMUX) + " -u -S " + ShellQuote(socket_) + " -f " + ShellQuote(config_) + " " +
@@ -180,9 +180,9 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
 
 void TmuxSession::StartProgram(const std::filesystem::path& dataDir, const std::string& extraEnvironment,
                                bool jobControl) {
-    const auto file = [this](const char* name) { return ShellQuote((dir_ / name).string()); };
+    const auto file = [this](const char* name) { return ShellQuote((Dir() / name).string()); };
     const std::string script = std::string(jobControl ? "set -m; " : "") + "cd " + ShellQuote(dataDir.string()) + " && stty -g > " + file("stty-before") +
-                               "; sh -c 'echo $$ > " + (dir_ / "pid").string() + "; exec \"" + ZOR_PROGRAM +
+                               "; sh -c 'echo $$ > " + (Dir() / "pid").string() + "; exec \"" + ZOR_PROGRAM +
                                "\"'; code=$?; stty -g > " + file("stty-after") + "; echo $code > " +
                                file("exit") + "; exec sleep 600";
     const std::string command = "env -u ZORHELP_PASSWORD_HASH TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
@@ -257,10 +257,19 @@ std::string TmuxSession::Format(const std::string& format) {
 }
 
 std::string TmuxSession::ReadDirFile(const std::string& name) const {
-    std::ifstream in(dir_ / name);
+    std::ifstream in(Dir() / name);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void ExpectTerminalRestored(TmuxSession& tmux) {
+    const std::string before = tmux.ReadDirFile("stty-before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(tmux.ReadDirFile("stty-after"), before) << "terminal modes differ after the program";
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor left hidden";
+    EXPECT_EQ(tmux.MouseModes(), "0,0") << "mouse reports left on";
 }
 
 }  // namespace zor::testing

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace zor::testing {
 
 // One cell of the pane. Colours are terminal colour numbers (0-15), -1 for
@@ -58,8 +60,12 @@ public:
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
+    // A line more for the server's configuration ("set -g alternate-screen
+    // off"); only before StartProgram.
+    void Configure(const std::string& line);
+
     // A folder of the session's own for files the command leaves behind.
-    const std::filesystem::path& Dir() const { return dir_; }
+    const std::filesystem::path& Dir() const { return scratch_.Path(); }
 
     // Runs the program in `dataDir` under TERM=xterm-256color and a UTF-8
     // locale. Around it the shell records `stty -g` before and after, the
@@ -96,12 +102,17 @@ public:
     std::string Tmux(const std::string& arguments);
 
 private:
-    std::filesystem::path dir_;
+    ScratchFolder scratch_{"zorhelp-tmux"};
     std::string socket_;
     std::string config_;
     int columns_;
     int rows_;
 };
+
+// Expects the terminal as it was before the program: the same `stty -g` as
+// the shell recorded before it, the main screen, the cursor shown, no mouse
+// reports.
+void ExpectTerminalRestored(TmuxSession& tmux);
 
 // Quotes a string for the shell.
 std::string ShellQuote(std::string_view s);

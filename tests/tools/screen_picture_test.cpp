@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "support/cases.h"
 
 namespace zor {

@@ -82,8 +82,8 @@ protected:
 };
 
 TEST_F(Zortool, DumpThenBuildGivesBackTheSameRecordTexts) {
-    // The shipped source, and a record with CP437 letters, a leading blank, empty fields and
-    // a length byte beyond its field.
+    // The shipped source, and a record with CP437 letters, a leading blank,
+    // empty fields and a length byte beyond its field.
     const Result built = Build(ZOR_SOURCE_DATA_DIR "/procedures.txt", "a.dat");
     ASSERT_EQ(built.status, 0) << built.err;
     ProcedureRecord odd = Rec("9000", "Grupo \x87\x82", "  duas margens");

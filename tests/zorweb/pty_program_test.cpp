@@ -3,6 +3,7 @@
 // or sent on the way.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pty_program.h"
@@ -49,6 +50,36 @@ TEST(ZorwebProgram, ItsEndIsItsOutputReadAndItsExitSeenInEitherOrder) {
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(TakesKeys(state), c.takesKeys);
         EXPECT_EQ(MaySignal(state), c.maySignal);
+    });
+}
+
+
+// What a program writes on its descriptor for refusals: whole lines of
+// "refused", in pieces as they come, and nothing else counts.
+TEST(ZorwebProgram, RefusalsAreWholeLinesSayingSo) {
+    struct Case {
+        std::vector<std::string> pieces;
+        int refusals;
+    };
+    const std::vector<Case> cases = {
+        {{"refused\n"}, 1},
+        {{"ref", "used", "\n"}, 1},
+        {{"refused\nrefused\n"}, 2},
+        {{"\n\nrefused\n\n"}, 1},
+        {{"refused"}, 0},
+        {{"refused \n"}, 0},
+        {{"xrefused\n"}, 0},
+        {{"refusedrefused\n"}, 0},
+        {{"REFUSED\n"}, 0},
+        {{std::string(100, 'x'), "refused\n"}, 0},
+        {{std::string(100, 'x'), "\nrefused\n"}, 1},
+    };
+    zor::testing::ForEachCase(cases, &Case::pieces, [](const Case& c) {
+        std::string pending;
+        int refusals = 0;
+        for (const std::string& piece : c.pieces) refusals += CountRefusals(pending, piece);
+        EXPECT_EQ(refusals, c.refusals);
+        EXPECT_LE(pending.size(), 8u);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -23,7 +24,12 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& name) {
+ServerProcess::ServerProcess(const std::string& name, const fs::path& data) {
+    if (!data.empty()) {
+        folder_ = data;
+        ownFolder_ = false;
+        return;
+    }
     folder_ = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
                                            std::to_string(Clock::now().time_since_epoch().count()));
     fs::create_directories(folder_);
@@ -36,7 +42,7 @@ ServerProcess::~ServerProcess() {
     // Programs it left behind would show in the next test; none should be.
     if (log_ >= 0) ::close(log_);
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (ownFolder_) fs::remove_all(folder_, ignored);
 }
 
 void ServerProcess::Spawn(std::vector<std::string> args, std::vector<std::string> env,
@@ -108,8 +114,11 @@ int ServerProcess::Stop(int signal, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-    : ServerProcess("zorweb-test") {
+// A server that never says where it listens is killed, and its folder
+// removed, by the base's destructor as the exception leaves.
+ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                             const fs::path& data)
+    : ServerProcess("zorweb-test", data) {
     std::vector<std::string> args = {ZOR_ZORWEB, "--listen", "127.0.0.1:0", "--data", Folder().string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env;
@@ -165,6 +174,23 @@ Headers Upgrade(unsigned short port, const std::string& name, const std::string&
     }
     if (!name.empty()) headers.emplace_back(name, value);
     return headers;
+}
+
+std::pair<std::string, int> CommandOutput(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string PasswordHash(const std::string& password) {
+    std::string hash =
+        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    return hash;
 }
 
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/vt_screen.h"
@@ -18,7 +19,8 @@ namespace zor::testing {
 
 class ServerProcess {
 public:
-    // Kills the server if it still runs, and removes its copy of the data.
+    // Kills the server if it still runs, and removes its copy of the data
+    // (a folder it was given stays as it is).
     virtual ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -36,9 +38,10 @@ public:
     int Stop(int signal, std::chrono::milliseconds limit);
 
 protected:
-    // Makes the copy of the built data, in a new folder named from `name`.
-    explicit ServerProcess(const std::string& name);
-    // The copy of the data.
+    // Makes the copy of the built data, in a new folder named from `name`;
+    // or, when `data` is given, works on that folder.
+    explicit ServerProcess(const std::string& name, const std::filesystem::path& data = {});
+    // The data folder.
     const std::filesystem::path& Folder() const { return folder_; }
     // Starts `args` with `env` in `directory`, standard error (and with
     // `outputToo` standard output) going to the log.
@@ -53,6 +56,7 @@ protected:
 
 private:
     std::filesystem::path folder_;
+    bool ownFolder_ = true;
     pid_t pid_ = -1;
     int log_ = -1;
     std::string logText_;
@@ -61,9 +65,12 @@ private:
 class ZorwebProcess : public ServerProcess {
 public:
     // Starts zorweb with `arguments` after --listen and --data, and with
-    // `environment` added to this process's (less any password hash).
+    // `environment` added to this process's (less any password hash); on
+    // `data` when given (which it leaves as it is), else on a copy of the
+    // built data of its own.
     explicit ZorwebProcess(const std::vector<std::string>& arguments = {},
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           const std::filesystem::path& data = {});
 };
 
 // The child processes of `parent`, zombies included.
@@ -72,6 +79,13 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 // Upgrade headers as a browser sends them, with one header changed, added
 // or (an empty value) left out.
 Headers Upgrade(unsigned short port, const std::string& name = "", const std::string& value = "");
+
+// What a shell command prints, and its exit status.
+std::pair<std::string, int> CommandOutput(const std::string& command);
+
+// The hash zortool hash-password makes of `password`, for
+// ZORHELP_PASSWORD_HASH.
+std::string PasswordHash(const std::string& password);
 
 // Polls `condition` every 20 ms until it holds or `limit` passes.
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);

@@ -148,24 +148,6 @@ TEST(Zorweb, TheExitCodeOfTheProgramReachesThePage) {
     EXPECT_TRUE(server.WaitForNoChildren());
 }
 
-// What a shell command prints, and its exit status.
-std::pair<std::string, int> CommandOutput(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {"", -1};
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::string PasswordHash(const std::string& password) {
-    std::string hash =
-        CommandOutput("printf '%s\\n' '" + password + "' | " ZOR_ZORTOOL " hash-password").first;
-    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-    return hash;
-}
-
 TEST(Zorweb, PassesTheConfiguredPasswordOnAndHangsUpWhenTheBrowserGoes) {
     const std::string hash = PasswordHash("4321");
     ASSERT_EQ(hash.rfind("$", 0), 0u) << hash;
@@ -185,7 +167,7 @@ TEST(Zorweb, PassesTheConfiguredPasswordOnAndHangsUpWhenTheBrowserGoes) {
 }
 
 TEST(Zorweb, RefusedHandshakesStartNoProgram) {
-    ZorwebProcess server({"--origin", "https://zor.example.org/"});
+    ZorwebProcess server({"--origin", "https://zor.example.org/", "--allow-factory-password"});
     const unsigned short port = server.Port();
     struct Case {
         const char* what;
@@ -289,7 +271,7 @@ TEST(Zorweb, NewSessionsPerAddressAreLimited) {
          {"--sessions-per-minute", "1"},
          {{"192.0.2.1", 101}, {"192.0.2.2", 429}}},
         {"behind a trusted proxy, per forwarded address",
-         {"--sessions-per-minute", "1", "--trust-proxy"},
+         {"--sessions-per-minute", "1", "--trust-proxy", "--allow-factory-password"},
          {{"192.0.2.1", 101}, {"192.0.2.1", 429}, {"192.0.2.2", 101}, {"198.51.100.7, 192.0.2.2", 429},
           {"192.0.2.2, 198.51.100.7", 101}, {nullptr, 101}, {nullptr, 429}}},
     };
@@ -351,7 +333,7 @@ TEST(Zorweb, HoldsMoreSessionsThanTheSoftLimitOfOpenFiles) {
     rlimit low = before;
     low.rlim_cur = 48;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    ZorwebProcess server({"--max-sessions", "100", "--sessions-per-minute", "100"});
+    ZorwebProcess server({"--max-sessions", "100", "--sessions-per-minute", "100", "--sessions-per-address", "100"});
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
     std::vector<std::unique_ptr<WebClient>> clients;
     for (int i = 0; i < 30; ++i) {

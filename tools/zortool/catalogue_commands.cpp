@@ -18,10 +18,10 @@
 #include "procedures/procedure_list.h"
 #include "procedures/procedure_record.h"
 #include "procedures/procedure_sheet.h"
-#include "procedures/reference_sets.h"
-#include "device/cp437.h"
-#include "screen/errors.h"
-#include "screen/files.h"
+#include "procedures/code_panel_sets.h"
+#include "runtime/cp437.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
 #include "screen/primitives.h"
 
 namespace zor {
@@ -235,12 +235,12 @@ int CheckCommand(const std::string& file, std::ostream& out, std::ostream& err) 
 
     std::vector<std::string> withPanels;
     for (const ProcedureRecord& r : records)
-        if (ReferenceSetOf(CodeNumber(r.Code)) != 0 &&
+        if (CodePanelSetOf(CodeNumber(r.Code)) != 0 &&
             std::find(withPanels.begin(), withPanels.end(), r.Code.str()) == withPanels.end())
             withPanels.push_back(r.Code.str());
     std::sort(withPanels.begin(), withPanels.end(), CodeLess);
     std::vector<int> panelsWithoutProcedure;
-    for (const ReferenceSetCodes& s : kReferenceSets)
+    for (const CodePanelSet& s : kCodePanelSets)
         for (int code : s.codes)
             if (code != 0 && std::none_of(records.begin(), records.end(), [&](const ProcedureRecord& r) {
                     return CodeNumber(r.Code) == code;

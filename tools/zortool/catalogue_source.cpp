@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {

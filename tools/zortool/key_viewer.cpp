@@ -11,7 +11,7 @@
 
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/key_decoder.h"
 #include "device/keys.h"
 #include "screen/primitives.h"
@@ -29,7 +29,7 @@ std::string Hex(std::uint8_t b) {
     return {kDigits[b >> 4], kDigits[b & 15]};
 }
 
-bool IsContinuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
+bool IsContinuation(char c) { return IsUtf8Continuation(static_cast<std::uint8_t>(c)); }
 
 // The first `n` characters of UTF-8 text, and how many it has.
 std::string FirstCharacters(std::string_view text, std::size_t n) {
@@ -56,12 +56,8 @@ std::string Column(std::string_view text, std::size_t width) {
 // The length of the UTF-8 character at the start of `s`, or 0 when the
 // bytes there are not one.
 std::size_t Utf8Length(std::string_view s) {
-    const auto b = static_cast<std::uint8_t>(s[0]);
-    const std::size_t n = b >= 0xC2 && b <= 0xDF   ? 2
-                          : b >= 0xE0 && b <= 0xEF ? 3
-                          : b >= 0xF0 && b <= 0xF4 ? 4
-                                                   : 0;
-    if (n == 0 || s.size() < n) return 0;
+    const std::size_t n = Utf8SequenceLength(static_cast<std::uint8_t>(s[0]));
+    if (n < 2 || s.size() < n) return 0;
     for (std::size_t i = 1; i < n; ++i)
         if (!IsContinuation(s[i])) return 0;
     return n;

@@ -2,9 +2,9 @@
 // each key pressed: the bytes the terminal sent and the DOS key codes they
 // decode to; and of each click and wheel turn, the screen cell it reaches
 // the program on (the terminal reports the mouse while the viewer runs,
-// where the program would have it report). The keys are read exactly as the program reads them: the same
-// terminal set-up, the same decoder, the same terminal description and
-// ESCDELAY.
+// where the program would have it report). The keys are read exactly as
+// the program reads them: the same terminal set-up, the same decoder, the
+// same terminal description and ESCDELAY.
 #pragma once
 
 #include <optional>

@@ -16,13 +16,16 @@
 #include "catalogue_commands.h"
 #include "key_viewer.h"
 #include "password_command.h"
+#include "runtime/default_working_folder.h"
 #include "screenshot.h"
 #include "working_folder.h"
 
 namespace {
 
-void Usage() {
-    std::cerr << "usage: zortool build SOURCE OUT    compile a catalogue source into a procedure file\n"
+// The usage: on standard output when asked for with --help, on standard
+// error after a wrong command line.
+void Usage(std::ostream& out) {
+    out << "usage: zortool build SOURCE OUT    compile a catalogue source into a procedure file\n"
                  "       zortool dump FILE           print a procedure file as catalogue source\n"
                  "       zortool check FILE          report what the program would meet in a procedure\n"
                  "                                   file; exit status 0 only for a clean file\n"
@@ -35,16 +38,21 @@ void Usage() {
                  "       zortool screenshot [--data DIR] --list LIST OUTDIR\n"
                  "                                   pictures of the screens the key scripts lead to\n"
                  "       zortool keys [SECONDS]      show what the terminal sends for each key and what\n"
-                 "                                   zorhelp reads from it\n";
+                 "                                   zorhelp reads from it\n"
+                 "       zortool --help              show this help\n"
+                 "       zortool --version           show the version\n";
 }
 
 int InitFolderCommand(const std::vector<std::string>& args) {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::optional<std::filesystem::path> shipped = ec ? std::nullopt : zor::FindShippedData(self);
+    const std::optional<std::filesystem::path> self = zor::ThisExecutable();
+    const std::vector<std::filesystem::path> installed = zor::InstalledDataPlaces();
+    const std::optional<std::filesystem::path> shipped = zor::FindShippedData(self, installed);
     if (!shipped) {
         std::cerr << "zortool: cannot find the shipped data: it is looked for in ../share/zorhelp and in data/ "
-                     "beside zortool (" << self.string() << ")\n";
+                     "beside zortool ("
+                  << (self ? self->string() : std::string("whose place is unknown")) << ")";
+        for (const std::filesystem::path& place : installed) std::cerr << ", in " << place.string();
+        std::cerr << "\n";
         return 1;
     }
     std::optional<std::filesystem::path> folder;
@@ -57,7 +65,9 @@ int InitFolderCommand(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    return zor::InitCommand(*shipped, *folder, self.parent_path() / "zorhelp", std::cout, std::cerr);
+    const std::filesystem::path program =
+        self ? self->parent_path() / "zorhelp" : shipped->parent_path().parent_path() / "bin" / "zorhelp";
+    return zor::InitCommand(*shipped, *folder, program, std::cout, std::cerr);
 }
 
 int KeysViewerCommand(const std::vector<std::string>& args) {
@@ -78,6 +88,14 @@ int KeysViewerCommand(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::size_t n = args.size();
+    if (n == 1 && args[0] == "--help") {
+        Usage(std::cout);
+        return 0;
+    }
+    if (n == 1 && args[0] == "--version") {
+        std::cout << "zortool (ZOR HELP) " ZOR_VERSION "\n";
+        return 0;
+    }
     if (n == 3 && args[0] == "build") return zor::BuildCommand(args[1], args[2], std::cout, std::cerr);
     if (n == 2 && args[0] == "dump") return zor::DumpCommand(args[1], std::cout, std::cerr);
     if (n == 2 && args[0] == "check") return zor::CheckCommand(args[1], std::cout, std::cerr);
@@ -89,6 +107,6 @@ int main(int argc, char** argv) {
     if (n >= 1 && args[0] == "screenshot")
         return zor::ScreenshotCommand({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if ((n == 1 || n == 2) && args[0] == "keys") return KeysViewerCommand({args.begin() + 1, args.end()});
-    Usage();
+    Usage(std::cerr);
     return 2;
 }

@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "shell/access_password.h"
 
 namespace zor {

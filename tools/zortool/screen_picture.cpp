@@ -8,7 +8,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
 namespace zor {
 namespace {
@@ -149,9 +149,6 @@ std::vector<ShapeRect> BoxShape(const Arms& a) {
 
 // --- The SVG.
 
-int Foreground(const Cell& c) { return c.attr & 0x0F; }
-int Background(const Cell& c) { return (c.attr >> 4) & 0x07; }
-bool Blinks(const Cell& c) { return (c.attr & 0x80) != 0; }
 bool IsBlank(const Cell& c) { return c.ch == 0 || c.ch == ' ' || c.ch == 255; }
 
 const Cell& CellOf(const ScreenCells& cells, int column, int row) {
@@ -259,7 +256,7 @@ std::map<Paint, std::vector<ShapeRect>> ScreenShapes(const ScreenCells& cells) {
             const Cell& cell = CellOf(cells, col, row);
             const GlyphShape shape = ShapeOf(cell.ch);
             if (!shape.IsShape()) continue;
-            const Paint paint{Foreground(cell), shape.shade, Blinks(cell)};
+            const Paint paint{cell.Foreground(), shape.shade, cell.Blinks()};
             const double x0 = (col - 1) * kWidth;
             const double y0 = (row - 1) * kHeight;
             for (const ShapeRect& r : shape.rects)
@@ -321,9 +318,9 @@ std::string ScreenToSvg(const ScreenCells& cells, std::string_view title) {
     // Backgrounds, a rectangle for each run of one colour other than black.
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int col = 1; col <= kScreenColumns;) {
-            const int bg = Background(CellOf(cells, col, row));
+            const int bg = CellOf(cells, col, row).Background();
             int end = col;
-            while (end <= kScreenColumns && Background(CellOf(cells, end, row)) == bg) ++end;
+            while (end <= kScreenColumns && CellOf(cells, end, row).Background() == bg) ++end;
             if (bg != 0)
                 Rect(svg,
                      {double((col - 1) * kPictureCellWidth), double((row - 1) * kPictureCellHeight),
@@ -350,13 +347,13 @@ std::string ScreenToSvg(const ScreenCells& cells, std::string_view title) {
             int end = col;
             for (; end <= kScreenColumns; ++end) {
                 const Cell& c = CellOf(cells, end, row);
-                if (!isText(c) || Foreground(c) != Foreground(first) || Blinks(c) != Blinks(first)) break;
+                if (!isText(c) || c.Foreground() != first.Foreground() || c.Blinks() != first.Blinks()) break;
                 if (!xs.empty()) xs += ' ';
                 xs += std::to_string((end - 1) * kPictureCellWidth);
                 AppendEscaped(text, Cp437ToUnicode(c.ch));
             }
             svg << "<text x=\"" << xs << "\" y=\"" << (row - 1) * kPictureCellHeight + kBaseline
-                << "\" class=\"c" << Foreground(first) << (Blinks(first) ? " b" : "") << "\">" << text
+                << "\" class=\"c" << first.Foreground() << (first.Blinks() ? " b" : "") << "\">" << text
                 << "</text>\n";
             col = end;
         }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "device/headless.h"
 #include "screen/console.h"
 #include "screen/primitives.h"

@@ -1,6 +1,7 @@
 #include "working_folder.h"
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,16 +15,12 @@
 #include <system_error>
 #include <vector>
 
+#include "runtime/text.h"
+
 namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Folded(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The names in a folder by their letter-case-folded form, as the program
 // matches them.
@@ -31,7 +28,7 @@ std::map<std::string, std::string> NamesIn(const fs::path& folder) {
     std::map<std::string, std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        names.emplace(Folded(name), name);
+        names.emplace(LowerCase(name), name);
     }
     return names;
 }
@@ -107,10 +104,36 @@ std::optional<fs::path> FindShippedData(const fs::path& executable) {
     return std::nullopt;
 }
 
-std::optional<fs::path> DefaultWorkingFolder(const char* xdgDataHome, const char* home) {
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return fs::path(xdgDataHome) / "zorhelp" / "work";
-    if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "share" / "zorhelp" / "work";
+std::optional<fs::path> FindShippedData(const std::optional<fs::path>& executable,
+                                        const std::vector<fs::path>& installed) {
+    if (executable) {
+        if (std::optional<fs::path> beside = FindShippedData(*executable)) return beside;
+    }
+    for (const fs::path& place : installed) {
+        std::error_code ec;
+        if (fs::is_regular_file(place / "ZOR.dat", ec)) return place;
+    }
     return std::nullopt;
+}
+
+std::vector<fs::path> InstalledDataPlaces() {
+    std::vector<fs::path> places{ZOR_INSTALLED_DATA_DIR};
+#ifdef ZOR_PACKAGED_DATA_DIR
+    if (places.front() != ZOR_PACKAGED_DATA_DIR) places.emplace_back(ZOR_PACKAGED_DATA_DIR);
+#endif
+    return places;
+}
+
+std::optional<fs::path> ThisExecutable() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self;
+    // The kernel keeps the path given to execve in the auxiliary vector.
+    const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (started == nullptr || *started == '\0') return std::nullopt;
+    self = fs::canonical(started, ec);
+    if (ec) return std::nullopt;
+    return self;
 }
 
 int InitCommand(const fs::path& shipped, const fs::path& folder, const fs::path& program, std::ostream& out,
@@ -137,7 +160,7 @@ int InitCommand(const fs::path& shipped, const fs::path& folder, const fs::path&
     int failures = 0;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        const auto there = present.find(Folded(name));
+        const auto there = present.find(LowerCase(name));
         if (there != present.end()) {
             out << "  kept    " << there->second
                 << (there->second == name ? "" : " (stands for " + name + ")") << ", already there\n";

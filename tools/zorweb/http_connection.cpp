@@ -26,18 +26,61 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 constexpr std::pair<std::string_view, std::string_view> kResponseHeaders[] = {
     {"Cache-Control", "no-cache"},
     {"X-Content-Type-Options", "nosniff"},
-    {"Content-Security-Policy", "frame-ancestors 'none'"},
+    {"X-Frame-Options", "DENY"},
     {"Referrer-Policy", "no-referrer"},
+    {"Cross-Origin-Opener-Policy", "same-origin"},
+    {"Cross-Origin-Resource-Policy", "same-origin"},
 };
+
+// The page may use its own scripts, styles, icon and WebSocket, and nothing
+// else; no other site may frame it. Its styles are written in the page
+// itself (as is the fallback renderer's of xterm.js), hence inline styles,
+// and only those.
+constexpr std::string_view kPagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+// For what is under no path.
+constexpr std::string_view kNothingPolicy = "default-src 'none'; frame-ancestors 'none'";
+
+// The Content-Security-Policy of each part of the site: that of the first
+// row whose prefix begins the request's path.
+struct PathPolicy {
+    std::string_view prefix;
+    std::string_view policy;
+};
+constexpr PathPolicy kPolicies[] = {
+    {"/", kPagePolicy},
+};
+
+std::string_view PolicyFor(std::string_view path) {
+    for (const PathPolicy& row : kPolicies)
+        if (path.starts_with(row.prefix)) return row.policy;
+    return kNothingPolicy;
+}
+
+// Every X-Forwarded-For line of the request, joined in order.
+std::string ForwardedFor(const http::request<http::string_body>& request) {
+    std::string joined;
+    const auto [first, last] = request.equal_range("X-Forwarded-For");
+    for (auto field = first; field != last; ++field) {
+        if (!joined.empty()) joined += ',';
+        joined += field->value();
+    }
+    return joined;
+}
 
 }  // namespace
 
-HttpConnection::HttpConnection(Server& server, std::shared_ptr<Registry> registry, tcp::socket socket)
-    : server_(server), registry_(std::move(registry)), stream_(std::move(socket)) {
-    registry_->insert(this);
+HttpConnection::HttpConnection(Server& server, std::shared_ptr<Registry> registry, Id id, std::string peer,
+                               tcp::socket socket)
+    : server_(server), registry_(std::move(registry)), id_(id), peer_(std::move(peer)), stream_(std::move(socket)) {
+    registry_->open[id_] = this;
 }
 
-HttpConnection::~HttpConnection() { registry_->erase(this); }
+HttpConnection::~HttpConnection() {
+    registry_->open.erase(id_);
+    registry_->limiter.Remove(id_);
+}
 
 void HttpConnection::Close() {
     beast::error_code ignored;
@@ -47,21 +90,66 @@ void HttpConnection::Close() {
 
 void HttpConnection::Read() {
     const Limits& limits = server_.Options().limits;
+    registry_->limiter.Waiting(id_);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits.headerBytes));
     parser_->body_limit(limits.bodyBytes);
-    stream_.expires_after(limits.requestTimeout);
+    stream_.expires_after(limits.headerTimeout);
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->registry_->limiter.Working(self->id_);
         if (ec) {
-            self->Close();
+            self->Malformed(ec);
             return;
         }
         self->Handle(self->parser_->release());
     });
 }
 
-// What is served where: the page at /, its files, the session at /ws.
+// A request that could not be read: what was not HTTP is answered with 400
+// (431, 413 for a header or body too big) and the connection closed; one
+// that timed out or was cut off is closed without a word.
+void HttpConnection::Malformed(beast::error_code ec) {
+    const auto& httpErrors = http::make_error_code(http::error::bad_target).category();
+    if (ec.category() != httpErrors || ec == http::error::end_of_stream || ec == http::error::partial_message) {
+        Close();
+        return;
+    }
+    Request request;
+    request.version(11);
+    request.keep_alive(false);
+    if (ec == http::error::header_limit) {
+        Refuse(request, peer_, http::status::request_header_fields_too_large, "Header too large.\n",
+               "header too large");
+    } else if (ec == http::error::body_limit) {
+        Refuse(request, peer_, http::status::payload_too_large, "Body too large.\n", "body too large");
+    } else {
+        Refuse(request, peer_, http::status::bad_request, "Bad request.\n", "malformed request");
+    }
+}
+
+std::string HttpConnection::ClientOf(const Request& request) const {
+    return ClientAddress(peer_, ForwardedFor(request), server_.Options().trustedProxies);
+}
+
+// What is served where: the page at /, its files, the session at /ws; and
+// only to a request for one of the names the server is known by.
 void HttpConnection::Handle(Request request) {
+    const std::string address = ClientOf(request);
+    if (request.count(http::field::host) != 1) {
+        Refuse(request, address, http::status::bad_request, "One Host header, please.\n", "no single Host");
+        return;
+    }
+    switch (CheckHost(request[http::field::host], server_.KnownHosts())) {
+    case HostVerdict::Malformed:
+        Refuse(request, address, http::status::bad_request, "Bad Host header.\n", "malformed Host");
+        return;
+    case HostVerdict::Unknown:
+        Refuse(request, address, http::status::misdirected_request, "This server does not answer to that name.\n",
+               "unknown Host");
+        return;
+    case HostVerdict::Known:
+        break;
+    }
     std::string_view target = request.target();
     target = target.substr(0, target.find('?'));
     const bool get = request.method() == http::verb::get;
@@ -72,7 +160,7 @@ void HttpConnection::Handle(Request request) {
         return;
     }
     if (target == "/ws") {
-        Upgrade(std::move(request));
+        Upgrade(std::move(request), address);
         return;
     }
     // The page, or the same page telling that every session is taken.
@@ -102,53 +190,57 @@ void HttpConnection::Serve(const Request& request, const Asset& asset) {
             std::move(fields));
 }
 
+// A request refused with the status that says why: counted in the log, and
+// the connection closed once it is answered.
+void HttpConnection::Refuse(Request& request, const std::string& address, http::status status,
+                            std::string_view body, std::string_view why, Fields extra) {
+    server_.LogRefusal(address, std::to_string(static_cast<int>(status)) + " " + std::string(why));
+    request.keep_alive(false);
+    Respond(request, status, kText, body, std::move(extra));
+}
+
 // The upgrade to a session, refused with the status that says why unless
 // every rule lets it through; a refused one starts no program.
-void HttpConnection::Upgrade(Request request) {
-    beast::error_code peerError;
-    const tcp::endpoint peer = stream_.socket().remote_endpoint(peerError);
-    if (peerError) {
-        Close();
-        return;
-    }
+void HttpConnection::Upgrade(Request request, const std::string& address) {
     const WebOptions& options = server_.Options();
-    const std::string address =
-        ClientAddress(peer.address().to_string(), request["X-Forwarded-For"], options.trustProxy);
-    auto refuse = [&](http::status status, std::string_view body, std::string_view why, Fields extra = {}) {
-        server_.LogRefusal(address, std::to_string(static_cast<int>(status)) + " " + std::string(why));
-        request.keep_alive(false);
-        Respond(request, status, kText, body, std::move(extra));
-    };
     if (!websocket::is_upgrade(request)) {
-        refuse(http::status::upgrade_required, "This address takes a WebSocket connection.\n", "no upgrade",
-               {{http::field::upgrade, "websocket"}, {http::field::connection, "Upgrade"}});
+        Refuse(request, address, http::status::upgrade_required, "This address takes a WebSocket connection.\n",
+               "no upgrade", {{http::field::upgrade, "websocket"}, {http::field::connection, "Upgrade"}});
         return;
     }
     if (request[http::field::sec_websocket_version] != "13") {
-        refuse(http::status::upgrade_required, "WebSocket version 13 only.\n", "wrong WebSocket version",
-               {{http::field::sec_websocket_version, "13"}});
+        Refuse(request, address, http::status::upgrade_required, "WebSocket version 13 only.\n",
+               "wrong WebSocket version", {{http::field::sec_websocket_version, "13"}});
         return;
     }
     if (!WebSocketKeyValid(request[http::field::sec_websocket_key])) {
-        refuse(http::status::bad_request, "Bad WebSocket key.\n", "bad WebSocket key");
+        Refuse(request, address, http::status::bad_request, "Bad WebSocket key.\n", "bad WebSocket key");
         return;
     }
     if (!OriginAllowed(request[http::field::origin], request[http::field::host], options.origin)) {
-        refuse(http::status::forbidden, "Origin not allowed.\n", "origin not allowed");
+        Refuse(request, address, http::status::forbidden, "Origin not allowed.\n", "origin not allowed");
         return;
     }
-    if (server_.ShuttingDown() || server_.Busy()) {
-        refuse(http::status::service_unavailable, "Busy: every session is taken; try again later.\n", "busy");
+    const SessionAdmission admission = server_.AdmitSession(address);
+    switch (admission.verdict) {
+    case SessionAdmission::Verdict::Busy:
+        Refuse(request, address, http::status::service_unavailable,
+               "Busy: every session is taken; try again later.\n", "busy");
         return;
-    }
-    if (!server_.AllowStart(address)) {
-        refuse(http::status::too_many_requests, "Too many new sessions from this address; try again later.\n",
-               "too many sessions from this address",
+    case SessionAdmission::Verdict::TooManyHeld:
+        Refuse(request, address, http::status::too_many_requests,
+               "Too many sessions open from this address; end one first.\n", "too many sessions open from this address");
+        return;
+    case SessionAdmission::Verdict::TooManyStarts:
+        Refuse(request, address, http::status::too_many_requests,
+               "Too many new sessions from this address; try again later.\n", "too many sessions from this address",
                {{http::field::retry_after, std::to_string(options.limits.startWindow.count())}});
         return;
+    case SessionAdmission::Verdict::Start:
+        break;
     }
     stream_.expires_never();
-    server_.StartSession(std::move(stream_), std::move(request), address);
+    server_.StartSession(std::move(stream_), std::move(request), address, admission.passwordWait);
 }
 
 void HttpConnection::Respond(const Request& request, http::status status, std::string_view type,
@@ -157,6 +249,8 @@ void HttpConnection::Respond(const Request& request, http::status status, std::s
     response->set(http::field::server, kServerName);
     response->set(http::field::content_type, type);
     for (const auto& [name, value] : kResponseHeaders) response->set(name, value);
+    std::string_view path = request.target();
+    response->set("Content-Security-Policy", PolicyFor(path.substr(0, path.find('?'))));
     for (auto& [field, value] : extra) response->set(field, value);
     response->keep_alive(request.keep_alive());
     // A HEAD and a 304 tell the length of what a GET would be sent, and send

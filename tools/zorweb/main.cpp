@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
+#include <optional>
 
 #include "options.h"
 #include "pty_program.h"
 #include "server.h"
+#include "working_folder.h"
 
 int main(int argc, char** argv) {
     using namespace zor::web;
@@ -21,12 +22,16 @@ int main(int argc, char** argv) {
         ParseCommandLine(argc, argv, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), std::cout, std::cerr);
     if (!parsed.options) return parsed.exitStatus;
     const WebOptions& options = *parsed.options;
+    const std::string refusal = FactoryPasswordRefusal(options, std::getenv("ZORHELP_PASSWORD_HASH") != nullptr);
+    if (!refusal.empty()) {
+        std::cerr << refusal;
+        return 2;
+    }
 
     // The program started is always the zorhelp beside this executable.
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path program = self.parent_path() / "zorhelp";
-    if (ec || ::access(program.c_str(), X_OK) != 0) {
+    const std::optional<std::filesystem::path> self = zor::ThisExecutable();
+    const std::filesystem::path program = self ? self->parent_path() / "zorhelp" : "zorhelp";
+    if (!self || ::access(program.c_str(), X_OK) != 0) {
         std::cerr << "zorweb: cannot find the program " << program.string() << " beside zorweb\n";
         return 1;
     }

@@ -10,8 +10,8 @@
 
 #include "rules.h"
 // The one piece zorweb takes from outside its folder: the default working
-// folder, the one `zortool init` fills.
-#include "working_folder.h"
+// folder, the one `zortool init` fills, from the runtime floor.
+#include "runtime/default_working_folder.h"
 
 namespace zor::web {
 namespace {
@@ -29,6 +29,9 @@ std::string Usage() {
            "  --max-sessions N           sessions at once (default " +
            std::to_string(defaults.maxSessions) +
            ")\n"
+           "  --sessions-per-address N   sessions one client address holds at once (default " +
+           std::to_string(defaults.sessionsPerAddress) +
+           ")\n"
            "  --idle-timeout SECONDS     end a session without input after this long (default " +
            std::to_string(defaults.idleTimeout.count()) +
            ")\n"
@@ -36,8 +39,12 @@ std::string Usage() {
            std::to_string(defaults.sessionsPerWindow) +
            ")\n"
            "  --origin URL               an origin accepted besides the page's own (behind a proxy)\n"
-           "  --trust-proxy              take the client address from X-Forwarded-For\n"
-           "  --help                     show this help\n";
+           "  --trust-proxy [ADDRESSES]  take the client address from X-Forwarded-For when the\n"
+           "                             peer is one of these proxies (ADDRESS[/BITS],...;\n"
+           "                             without them, a proxy on this machine)\n"
+           "  --allow-factory-password   serve beyond this machine without a password set\n"
+           "  --help                     show this help\n"
+           "  --version                  show the version\n";
 }
 
 // The options that set a limit: the range each takes and what it fills.
@@ -55,6 +62,8 @@ constexpr long kLongestIdleTimeout = 31L * 24 * 3600;
 const LimitOption kLimitOptions[] = {
     {"--max-sessions", 1, kMostSessions, "a number from 1",
      [](Limits& limits, long n) { limits.maxSessions = static_cast<int>(n); }},
+    {"--sessions-per-address", 1, kMostSessions, "a number from 1",
+     [](Limits& limits, long n) { limits.sessionsPerAddress = static_cast<int>(n); }},
     {"--idle-timeout", 1, kLongestIdleTimeout, "seconds, from 1",
      [](Limits& limits, long n) { limits.idleTimeout = std::chrono::seconds(n); }},
     {"--sessions-per-minute", 1, kMostSessions, "a number from 1",
@@ -110,8 +119,27 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
             out << Usage();
             return {std::nullopt, 0};
         }
+        if (arg == "--version") {
+            out << "zorweb (ZOR HELP) " ZOR_VERSION "\n";
+            return {std::nullopt, 0};
+        }
         if (arg == "--trust-proxy") {
-            options.trustProxy = true;
+            // Its addresses are optional: the next argument, unless it is
+            // another option.
+            if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-")) {
+                const std::string_view list = argv[++i];
+                const auto proxies = TrustedProxies::Parse(list);
+                if (!proxies)
+                    return fail("--trust-proxy takes IP addresses or networks such as 127.0.0.1,10.0.0.0/24, not '" +
+                                std::string(list) + "'");
+                options.trustedProxies = *proxies;
+            } else {
+                options.trustedProxies = TrustedProxies::Loopback();
+            }
+            continue;
+        }
+        if (arg == "--allow-factory-password") {
+            options.allowFactoryPassword = true;
             continue;
         }
         const LimitOption* limit = FindLimitOption(arg);
@@ -152,6 +180,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const char
     }
     options.data = std::filesystem::absolute(options.data, ec);
     return {options, 0};
+}
+
+std::string FactoryPasswordRefusal(const WebOptions& options, bool passwordSet) {
+    if (passwordSet || options.allowFactoryPassword) return {};
+    std::string beyond;
+    if (!IsLoopbackHost(options.listenHost)) {
+        beyond = "it listens on " + options.listenHost;
+    } else if (!options.trustedProxies.Empty()) {
+        beyond = "it trusts a proxy (--trust-proxy)";
+    } else if (!options.origin.empty()) {
+        const std::string_view origin = options.origin;
+        const std::string_view host = origin.substr(origin.find("//") + 2);
+        const std::size_t port = host.starts_with('[') ? host.find(']') + 1 : host.find(':');
+        if (!IsLoopbackHost(host.substr(0, port))) beyond = "it serves the origin " + options.origin;
+    }
+    if (beyond.empty()) return {};
+    return "zorweb: " + beyond +
+           ", beyond this machine, and the sessions would take the factory password.\n"
+           "Set a password first:\n"
+           "    export ZORHELP_PASSWORD_HASH=\"$(zortool hash-password)\"\n"
+           "(under systemd, Environment=ZORHELP_PASSWORD_HASH=... in the unit's override), or give\n"
+           "--allow-factory-password to serve the factory password all the same.\n";
 }
 
 }  // namespace zor::web

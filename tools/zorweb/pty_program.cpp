@@ -58,6 +58,8 @@ std::vector<std::string> ProgramEnvironment(const char* home, const char* passwo
     std::vector<std::string> environment = {
         "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "ZORHELP_BLINK=soft",
         std::string("HOME=") + (home && *home ? home : workingFolder.c_str()),
+        // zorhelp's setting for the descriptor it tells refused passwords on.
+        "ZORHELP_REFUSAL_FD=" + std::to_string(kRefusalDescriptor),
     };
     if (passwordHash) environment.push_back(std::string("ZORHELP_PASSWORD_HASH=") + passwordHash);
     return environment;
@@ -83,6 +85,10 @@ ProgramProcess StartProgram(const std::filesystem::path& program, const std::fil
     }
     const int flags = ::fcntl(master.get(), F_GETFL);
     if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) != 0) ThrowErrno("fcntl");
+    // Both ends non-blocking: the program's report never waits on us.
+    int reportPipe[2];
+    if (::pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) ThrowErrno("pipe");
+    Fd reports(reportPipe[0]), reportEnd(reportPipe[1]);
 
     // Everything the child needs is made before the fork: after it, the
     // child calls only what is safe there.
@@ -103,7 +109,12 @@ ProgramProcess StartProgram(const std::filesystem::path& program, const std::fil
         sigemptyset(&none);
         if (::setsid() < 0 || ::ioctl(slave.get(), TIOCSCTTY, 0) != 0) ::_exit(126);
         if (::dup2(slave.get(), 0) < 0 || ::dup2(slave.get(), 1) < 0 || ::dup2(slave.get(), 2) < 0) ::_exit(126);
-        ::close_range(3, ~0U, 0);
+        // dup2 onto itself would keep close-on-exec.
+        const bool reportsInPlace = reportEnd.get() == kRefusalDescriptor
+                                        ? ::fcntl(kRefusalDescriptor, F_SETFD, 0) == 0
+                                        : ::dup2(reportEnd.get(), kRefusalDescriptor) == kRefusalDescriptor;
+        if (!reportsInPlace) ::_exit(126);
+        ::close_range(kRefusalDescriptor + 1, ~0U, 0);
         if (fileLimitRaised) ::setrlimit(RLIMIT_NOFILE, &programFileLimit);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         pthread_sigmask(SIG_SETMASK, &none, nullptr);
@@ -113,7 +124,23 @@ ProgramProcess StartProgram(const std::filesystem::path& program, const std::fil
     const int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) throw std::system_error(forkError, std::generic_category(), "fork");
-    return {pid, master.release()};
+    return {pid, master.release(), reports.release()};
+}
+
+int CountRefusals(std::string& pending, std::string_view bytes) {
+    constexpr std::string_view kLine = "refused";
+    int count = 0;
+    for (const char c : bytes) {
+        if (c != '\n') {
+            // A line longer than any the program writes is dropped whole;
+            // the marker keeps the rest of it from counting.
+            if (pending.size() <= kLine.size()) pending.push_back(c);
+            continue;
+        }
+        if (pending == kLine) ++count;
+        pending.clear();
+    }
+    return count;
 }
 
 int ExitCode(int waitStatus) {
@@ -155,16 +182,33 @@ bool MaySignal(ProgramState state) {
 PtyProgram::PtyProgram(const asio::any_io_executor& executor, const Limits& limits)
     : limits_(limits),
       terminal_(executor),
+      reports_(executor),
       killTimer_(executor),
       drainTimer_(executor),
       output_(limits.outputBytes) {}
 
 void PtyProgram::Start(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment, std::function<void()> refused) {
     const ProgramProcess process = StartProgram(program, workingFolder, environment);
     pid_ = process.pid;
     terminal_.assign(process.master);
+    reports_.assign(process.reports);
+    refused_ = std::move(refused);
     Apply(ProgramEvent::Started);
+    ReadReports();
+}
+
+void PtyProgram::ReadReports() {
+    reports_.async_read_some(asio::buffer(reportBuffer_), [self = shared_from_this()](error_code ec, std::size_t n) {
+        if (ec) return;  // its end: the program is gone, or we closed it
+        self->Reported(std::string_view(self->reportBuffer_.data(), n));
+        self->ReadReports();
+    });
+}
+
+void PtyProgram::Reported(std::string_view bytes) {
+    for (int n = CountRefusals(pendingReport_, bytes); n > 0; --n)
+        if (refused_) refused_();
 }
 
 void PtyProgram::Read(std::function<void(std::optional<std::string_view>)> handler) {
@@ -199,9 +243,21 @@ void PtyProgram::Exited(int waitStatus) {
     Apply(ProgramEvent::Exited);
 }
 
-void PtyProgram::Close() {
+void PtyProgram::CloseTerminal() {
     error_code ignored;
     terminal_.close(ignored);
+}
+
+void PtyProgram::Close() {
+    CloseTerminal();
+    if (!reports_.is_open()) return;
+    // What the program wrote last and was not yet read still counts.
+    std::array<char, 64> buffer{};
+    ssize_t n;
+    while ((n = ::read(reports_.native_handle(), buffer.data(), buffer.size())) > 0)
+        Reported(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    error_code ignored;
+    reports_.close(ignored);
 }
 
 // What each state asks for as it is entered.
@@ -211,7 +267,7 @@ void PtyProgram::Apply(ProgramEvent event) {
     if (state_ == before) return;
     switch (state_) {
     case ProgramState::HungUp:
-        Close();
+        CloseTerminal();
         Signal(SIGHUP);
         killTimer_.expires_after(limits_.hangUpGrace);
         killTimer_.async_wait([self = shared_from_this()](error_code ec) {

@@ -9,6 +9,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,22 +25,33 @@ namespace zor::web {
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
+// The descriptor the program tells refused passwords on.
+constexpr int kRefusalDescriptor = 3;
+
 // The environment the program gets: the terminal type, a UTF-8 locale, a
-// minimal PATH, soft blink, HOME, and the password hash when zorweb has one;
-// nothing else of zorweb's own environment.
+// minimal PATH, soft blink, HOME, the descriptor for refused passwords, and
+// the password hash when zorweb has one; nothing else of zorweb's own
+// environment.
 std::vector<std::string> ProgramEnvironment(const char* home, const char* passwordHash,
                                             const std::filesystem::path& workingFolder);
 
 struct ProgramProcess {
     pid_t pid = -1;
-    int master = -1;  // the pseudo-terminal's master side, non-blocking
+    int master = -1;   // the pseudo-terminal's master side, non-blocking
+    int reports = -1;  // the read end of the program's kRefusalDescriptor, non-blocking
 };
 
 // Starts `program` with no arguments in `workingFolder`, as the leader of a
-// new session whose controlling terminal is a new 80x25 pseudo-terminal.
+// new session whose controlling terminal is a new 80x25 pseudo-terminal,
+// with a pipe to us as kRefusalDescriptor and no other descriptor.
 // Throws std::system_error when the terminal or the process cannot be made.
 ProgramProcess StartProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
                             const std::vector<std::string>& environment);
+
+// Reads what the program writes on kRefusalDescriptor: `pending` keeps a
+// line begun; returns how many whole lines say "refused". Anything else,
+// and a line too long for one, counts for nothing.
+int CountRefusals(std::string& pending, std::string_view bytes);
 
 // Raises the limit of open files to the hard one, for a server whose every
 // session holds a socket and a terminal; programs started later get the
@@ -84,9 +96,10 @@ class PtyProgram : public std::enable_shared_from_this<PtyProgram> {
 public:
     PtyProgram(const boost::asio::any_io_executor& executor, const Limits& limits);
 
-    // Starts the program (see StartProgram); throws as it does.
+    // Starts the program (see StartProgram); throws as it does. `refused`
+    // is called for each password it tells us it refused, up to its end.
     void Start(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
-               const std::vector<std::string>& environment);
+               const std::vector<std::string>& environment, std::function<void()> refused);
 
     ProgramState State() const { return state_; }
     bool Ended() const { return state_ == ProgramState::Ended; }
@@ -107,15 +120,23 @@ public:
     void Kill();
     // Its exit, as waitpid reported it.
     void Exited(int waitStatus);
-    // Lets go of the terminal: the session is over.
+    // Lets go of the terminal and, once what it told of refusals is read,
+    // of that pipe: the session is over.
     void Close();
 
 private:
     void Apply(ProgramEvent event);
     void Signal(int signal) const;
+    void CloseTerminal();
+    void ReadReports();
+    void Reported(std::string_view bytes);
 
     Limits limits_;
     boost::asio::posix::stream_descriptor terminal_;
+    boost::asio::posix::stream_descriptor reports_;
+    std::array<char, 64> reportBuffer_{};
+    std::string pendingReport_;
+    std::function<void()> refused_;
     boost::asio::steady_timer killTimer_, drainTimer_;
     std::vector<char> output_;
     ProgramState state_ = ProgramState::NotStarted;

@@ -12,6 +12,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "http_connection.h"
@@ -31,6 +34,33 @@ namespace zor::web {
 constexpr std::string_view kServerName = "zorweb";
 
 class Session;
+
+// Refusals counted per address and reason, for a few lines of log once per
+// interval rather than one per refusal. At most `addressesKept` pairs of
+// address and reason are told apart; the rest are summed up.
+class RefusalLog {
+public:
+    RefusalLog(std::size_t linesPerInterval, std::size_t addressesKept)
+        : linesPerInterval_(linesPerInterval), addressesKept_(addressesKept) {}
+    // Counts one; true when it is the first since the last Flush.
+    bool Count(const std::string& address, std::string_view why);
+    // What was counted since the last Flush, most frequent first, in at most
+    // linesPerInterval + 1 lines; then it is forgotten.
+    std::vector<std::string> Flush();
+
+private:
+    std::size_t linesPerInterval_, addressesKept_;
+    std::map<std::pair<std::string, std::string>, std::uint64_t> counts_;
+    std::uint64_t total_ = 0;
+};
+
+// Whether an upgrade may start a session, and with what wait.
+struct SessionAdmission {
+    enum class Verdict { Start, Busy, TooManyHeld, TooManyStarts } verdict = Verdict::Start;
+    // Passwords were refused of late: the session only tells the page to
+    // wait this long.
+    Clock::duration passwordWait{};
+};
 
 class Server {
 public:
@@ -46,26 +76,33 @@ public:
 
     const WebOptions& Options() const { return options_; }
 
-    // For the connections: whether a session may start, and starting it.
+    // For the connections: the names the server answers to, whether a
+    // session may start (which counts the start), and starting it.
+    const std::vector<std::string>& KnownHosts() const { return knownHosts_; }
     bool Busy() const { return static_cast<int>(sessions_.size()) >= options_.limits.maxSessions; }
-    bool ShuttingDown() const { return shuttingDown_; }
-    bool AllowStart(const std::string& address);
+    SessionAdmission AdmitSession(const std::string& address);
     void StartSession(boost::beast::tcp_stream stream,
-                      boost::beast::http::request<boost::beast::http::string_body> request, std::string address);
+                      boost::beast::http::request<boost::beast::http::string_body> request, std::string address,
+                      Clock::duration passwordWait);
 
     // For the sessions: the program to start, and their programs' ends.
     const std::filesystem::path& Program() const { return program_; }
     const std::vector<std::string>& Environment() const { return environment_; }
     void ProgramStarted(pid_t pid, const std::shared_ptr<Session>& session) { programs_[pid] = session; }
     void SessionEnded(const std::shared_ptr<Session>& session);
+    // A session's program refused a password.
+    void PasswordRefused();
 
-    // The log: one line for each session, each refusal, each failure; never
-    // a key or the password.
+    // The log: one line for each session and each failure, refusals counted
+    // and written once per interval; never a key or the password.
     void Log(const std::string& line);
     void LogRefusal(const std::string& address, std::string_view what);
 
 private:
     void Accept();
+    void Admit(boost::asio::ip::tcp::socket socket);
+    void ArmLogTimer();
+    void FlushLog();
     void WaitForChildren();
     void ReapChildren();
     void StopWhenDone();
@@ -79,9 +116,17 @@ private:
     boost::asio::signal_set childSignals_;
     boost::asio::steady_timer shutdownTimer_;
     boost::asio::steady_timer acceptPause_;
+    boost::asio::steady_timer logTimer_;
+    std::vector<std::string> knownHosts_;
     StartLimiter startLimiter_;
-    std::shared_ptr<HttpConnection::Registry> connections_ = std::make_shared<HttpConnection::Registry>();
+    PasswordGuard passwordGuard_;
+    RefusalLog refusals_;
+    int passwordsRefused_ = 0;  // since the log last told them
+    bool logTimerArmed_ = false;
+    std::shared_ptr<HttpConnection::Registry> connections_;
+    HttpConnection::Id nextConnection_ = 1;
     std::set<std::shared_ptr<Session>> sessions_;
+    std::unordered_map<std::string, int> sessionsHeld_;  // by AddressKey
     std::map<pid_t, std::weak_ptr<Session>> programs_;
     bool shuttingDown_ = false;
 };

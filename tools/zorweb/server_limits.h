@@ -11,19 +11,27 @@ namespace zor::web {
 
 struct Limits {
     // Sessions: at most `maxSessions` at once (--max-sessions), at most
-    // `sessionsPerWindow` new ones from one address in any `startWindow`
-    // (--sessions-per-minute), each ended after `idleTimeout` without a key
-    // (--idle-timeout).
+    // `sessionsPerAddress` of them held by one address (--sessions-per-address),
+    // at most `sessionsPerWindow` new ones from one address in any
+    // `startWindow` (--sessions-per-minute), each ended after `idleTimeout`
+    // without a key (--idle-timeout). An IPv6 address counts as its /64.
     int maxSessions = 64;
+    int sessionsPerAddress = 8;
     int sessionsPerWindow = 6;
     std::chrono::seconds startWindow{60};
     std::chrono::seconds idleTimeout{900};
 
-    // HTTP: connections beyond what the sessions and their pages need are
-    // turned away at once; a request is read and its response written within
-    // `requestTimeout`, its header and body no bigger than these.
+    // HTTP: the server holds at most MaxConnections() connections, one
+    // address at most `connectionsPerAddress` of them (a trusted proxy's count
+    // only towards the whole); a newcomer over either takes the place of the
+    // oldest connection still waiting for its request, and is turned away
+    // only when there is none. A request's header and body are read within
+    // `headerTimeout`, its response written within `requestTimeout`, the
+    // header and body no bigger than these.
     int connectionsPerSession = 4;
     int spareConnections = 64;
+    std::size_t connectionsPerAddress = 16;
+    std::chrono::seconds headerTimeout{10};
     std::chrono::seconds requestTimeout{30};
     std::size_t headerBytes = 8192;
     std::size_t bodyBytes = 4096;
@@ -38,6 +46,29 @@ struct Limits {
     std::chrono::seconds silenceTimeout{60};
     std::size_t messageBytes = 4096;
     double messagesPerSecond = 200;
+    // What a browser sends is read at `keyBytesPerSecond` after a burst of
+    // `keyBurstBytes`: every frame on the wire, pings, pongs and
+    // continuations too, and apart from that the keys the program is given.
+    // Typing and a paste of a few kilobytes pass at once; more is slowed.
+    double keyBytesPerSecond = 2048;
+    double keyBurstBytes = 16384;
+
+    // Passwords the programs refused, counted for the whole server: once
+    // `refusalsPerWindow` come within `refusalWindow`, new sessions wait,
+    // `firstPasswordWait` at first and twice as long after each further
+    // refusal, up to `longestPasswordWait`; one starts per wait until the
+    // longest wait and a window more have passed without a refusal.
+    int refusalsPerWindow = 10;
+    std::chrono::seconds refusalWindow{60};
+    std::chrono::seconds firstPasswordWait{10};
+    std::chrono::seconds longestPasswordWait{320};
+
+    // The log: refusals are counted per address and reason and written once
+    // per `logInterval`, at most `logLinesPerInterval` lines of them, from at
+    // most `logAddressesKept` addresses (the rest summed up).
+    std::chrono::seconds logInterval{60};
+    std::size_t logLinesPerInterval = 10;
+    std::size_t logAddressesKept = 1000;
 
     // Compression (permessage-deflate, when the browser offers it): the
     // program's output is compressed with a history of 2^deflateWindowBits

@@ -32,14 +32,17 @@ std::string Timestamp(std::chrono::system_clock::time_point when) {
 }  // namespace
 
 Session::Session(Server& server, beast::tcp_stream stream, http::request<http::string_body> request,
-                 std::string address)
+                 std::string address, Clock::duration passwordWait)
     : server_(server),
-      ws_(std::move(stream)),
+      ws_(ReadBudget(server.Options().limits), std::move(stream).release_socket()),
       request_(std::move(request)),
       address_(std::move(address)),
+      passwordWait_(passwordWait),
       program_(std::make_shared<PtyProgram>(ws_.get_executor(), server.Options().limits)),
       idleTimer_(ws_.get_executor()),
-      rate_(server.Options().limits.messagesPerSecond, Clock::now()) {}
+      rate_(server.Options().limits.messagesPerSecond, Clock::now()),
+      keys_(server.Options().limits.keyBytesPerSecond, server.Options().limits.keyBurstBytes, Clock::now()),
+      keyPause_(ws_.get_executor()) {}
 
 void Session::Start() {
     const Limits& limits = server_.Options().limits;
@@ -77,6 +80,7 @@ void Session::Start() {
 void Session::HangUp(std::string_view why) {
     if (endReason_.empty()) endReason_ = why;
     idleTimer_.cancel();
+    keyPause_.cancel();
     if (stage_ == Stage::Starting) {
         // No program yet: the handshake under way fails and ends it.
         socket_ = Socket::Closed;
@@ -104,8 +108,13 @@ void Session::Accepted(beast::error_code ec) {
     socket_ = Socket::Open;
     started_ = std::chrono::system_clock::now();
     request_ = {};
+    if (passwordWait_ > Clock::duration::zero()) {
+        TellWait();
+        return;
+    }
     try {
-        program_->Start(server_.Program(), server_.Options().data, server_.Environment());
+        program_->Start(server_.Program(), server_.Options().data, server_.Environment(),
+                        [server = &server_] { server->PasswordRefused(); });
     } catch (const std::system_error& error) {
         server_.Log(std::string("cannot start the program: ") + error.what());
         socket_ = Socket::Closing;
@@ -118,6 +127,25 @@ void Session::Accepted(beast::error_code ec) {
     ReadProgram();
     ReadBrowser();
     ArmIdleTimer();
+}
+
+// Too many passwords were refused of late: the page is told how long to wait
+// ({"wait":SECONDS}), and the session closes with "try again later" before
+// any program starts.
+void Session::TellWait() {
+    stage_ = Stage::Ending;
+    socket_ = Socket::Closing;
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(passwordWait_).count();
+    exitMessage_ = "{\"wait\":" + std::to_string(seconds) + "}";
+    ws_.text(true);
+    ws_.async_write(asio::buffer(exitMessage_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) {
+            self->Finish();
+            return;
+        }
+        self->ws_.async_close(websocket::close_code::try_again_later,
+                              [self](beast::error_code) { self->Finish(); });
+    });
 }
 
 // The program's output goes to the page as it comes, one frame at a time;
@@ -158,10 +186,22 @@ void Session::ReadBrowser() {
             return;
         }
         self->ArmIdleTimer();
-        self->program_->Write(self->input_.data(), [self] {
-            self->input_.clear();
-            self->ReadBrowser();
+        const Clock::duration debt = self->keys_.Take(self->input_.size(), Clock::now());
+        if (debt <= Clock::duration::zero()) {
+            self->GiveKeys();
+            return;
+        }
+        self->keyPause_.expires_after(debt);
+        self->keyPause_.async_wait([self](beast::error_code waitError) {
+            if (!waitError) self->GiveKeys();
         });
+    });
+}
+
+void Session::GiveKeys() {
+    program_->Write(input_.data(), [self = shared_from_this()] {
+        self->input_.clear();
+        self->ReadBrowser();
     });
 }
 

@@ -1,4 +1,4 @@
-#include "device/pending_removal.h"
+#include "runtime/pending_removal.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,6 @@
 // Text strings of the system: single-byte CP437 characters, at most 255 of
-// them, and shorter declared lengths that cut longer values on assignment.
+// them, and shorter declared lengths that cut longer values on assignment;
+// the one letter-case fold and the one column slice every text goes through.
 #pragma once
 
 #include <array>
@@ -53,5 +54,18 @@ struct Numbered20 {
 };
 
 using TextBlock = Numbered20<std::string>;
+
+// Letter case: ASCII letters only. Every other byte, the accented letters of
+// CP437 among them, stays as it is.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// True when the two texts differ at most in the case of ASCII letters.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The `count` characters of `text` from column `first` (1-based): fewer when
+// the text ends first, none when it ends before `first` or either is below 1.
+std::string_view ColumnSlice(std::string_view text, int first, int count);
 
 }  // namespace zor

@@ -1,7 +1,7 @@
 // The reference panels F1 opens on a procedure sheet: every set through a
 // sheet, the two kinds of wait and the key they leave pending, the alarm list
 // read from its file, and the shipped alarm list.
-#include "procedures/reference_tables.h"
+#include "procedures/code_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "procedures/procedure_sheet.h"
-#include "screen/errors.h"
+#include "runtime/errors.h"
 #include "device/headless.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"
@@ -24,10 +24,12 @@ namespace zor {
 namespace {
 
 using testing::ForEachCase;
+using testing::Glyphs;
 
 // Frame characters (code page 437).
-const std::string kTopLeft = "\xDA", kTopRight = "\xBF", kBottomLeft = "\xC0", kBottomRight = "\xD9";
-const std::string kTeeRight = "\xC3", kTeeLeft = "\xB4", kDash = "\xC4", kBlock = "\xDB";
+const std::string kTopLeft = Glyphs("┌"), kTopRight = Glyphs("┐");
+const std::string kBottomLeft = Glyphs("└"), kBottomRight = Glyphs("┘");
+const std::string kTeeRight = Glyphs("├"), kTeeLeft = Glyphs("┤"), kDash = Glyphs("─"), kBlock = Glyphs("█");
 
 const std::string kMorePrompt =
     " Tecle <ENTER> para ver outras opcoes                                         ";
@@ -86,7 +88,7 @@ const std::string kAlarmLine1 = "A01 PFA  Falha de alimentacao -48V  Verificar f
 const std::string kAlarmLine2 = "A20 PRM  Placa de ramais ausente    Encaixar placa";
 const std::string kAlarmLine3 = "A31 PTR  Tronco sem tom de discar   Testar linha da rede";
 
-class ReferenceTables : public testing::TempDirTest {
+class CodePanels : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
@@ -273,7 +275,7 @@ std::vector<SetStop> SetStops() {
     };
 }
 
-TEST_F(ReferenceTables, EverySetThroughASheet) {
+TEST_F(CodePanels, EverySetThroughASheet) {
     ForEachCase(SetStops(), &SetStop::name, [&](const SetStop& stop) {
         ForEachCase(stop.codes, [&](const std::string& code) {
             ShowUntilKeysRunOut(code, stop.keys);
@@ -284,12 +286,12 @@ TEST_F(ReferenceTables, EverySetThroughASheet) {
 
 
 // The typed ';' opens the panels as F1 does.
-TEST_F(ReferenceTables, TypedSemicolonOpensThePanels) {
+TEST_F(CodePanels, TypedSemicolonOpensThePanels) {
     ShowUntilKeysRunOut("1001", ";");
     ExpectCells(Titled("Codigos Utilizados", 20, 1, 55, 10), "set 1 by ';'");
 }
 
-TEST_F(ReferenceTables, CodesWithoutASetLeaveTheSheetAsItWas) {
+TEST_F(CodePanels, CodesWithoutASetLeaveTheSheetAsItWas) {
     ForEachCase({"1003", "3011", "7001", "abcd", "", "10o0", "12 3"}, [&](const std::string& code) {
         const ScreenCells sheet = Sheet(code);
         ShowUntilKeysRunOut(code, "{F1}");
@@ -309,7 +311,7 @@ struct WaitCase {
     std::string close;
 };
 
-TEST_F(ReferenceTables, WaitsAndTheKeysTheyLeavePending) {
+TEST_F(CodePanels, WaitsAndTheKeysTheyLeavePending) {
     const Check set1{21, 4, "SPPC   - Endereco de Hardware"};
     const std::vector<WaitCase> cases = {
         {"any key closes", "1000", "{F1}", set1, "x"},
@@ -369,7 +371,7 @@ std::vector<std::string> AlarmRows(int first, int last) {
     return rows;
 }
 
-TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
+TEST_F(CodePanels, AlarmListPausesOnceAfterTheTwelfthLine) {
     const std::string long300(300, 'x');
     const std::vector<AlarmCase> cases = {
         {"empty", "", {AlarmRows(1, 0)}},
@@ -395,7 +397,7 @@ TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
             for (int i = 0; i < 13; ++i) {
                 const std::string& text = page[static_cast<std::size_t>(i)];
                 EXPECT_EQ(TextAt(11, 7 + i, 59), Padded(text, 59)) << c.name << " row " << 7 + i;
-                EXPECT_TRUE(RunHasAttr(11, 7 + i, static_cast<int>(text.size()), Attr(1, 15)))
+                EXPECT_TRUE(RunHasAttr(11, 7 + i, static_cast<int>(text.size()), Attr(Blue, White)))
                     << c.name << " row " << 7 + i;
             }
             EXPECT_EQ(TextAt(11, 6, 59), std::string(59, ' ')) << c.name;
@@ -405,7 +407,7 @@ TEST_F(ReferenceTables, AlarmListPausesOnceAfterTheTwelfthLine) {
     });
 }
 
-TEST_F(ReferenceTables, MissingAlarmFileIsRunTimeError2) {
+TEST_F(CodePanels, MissingAlarmFileIsRunTimeError2) {
     std::filesystem::remove(dir / "arquivo2.dat");
     device.Keys("{F1}{Enter}{Enter}");
     std::uint8_t key = 0;

@@ -6,12 +6,12 @@
 
 namespace zor {
 
-struct ReferenceSetCodes {
+struct CodePanelSet {
     int set;
     std::array<int, 5> codes;  // 0 fills the unused places
 };
 
-inline constexpr std::array<ReferenceSetCodes, 13> kReferenceSets{{
+inline constexpr std::array<CodePanelSet, 13> kCodePanelSets{{
     {.set = 1, .codes = {1000, 1001, 1002}},               // hardware address and call block
     {.set = 2, .codes = {1050, 1060, 1070}},               // start/stop, lines per page, baud rate
     {.set = 3, .codes = {3010, 3012}},                     // system options
@@ -28,9 +28,9 @@ inline constexpr std::array<ReferenceSetCodes, 13> kReferenceSets{{
 }};
 
 // The panel set of a code number, 0 when it has none.
-constexpr int ReferenceSetOf(int number) {
+constexpr int CodePanelSetOf(int number) {
     if (number == 0) return 0;
-    for (const ReferenceSetCodes& s : kReferenceSets)
+    for (const CodePanelSet& s : kCodePanelSets)
         for (int code : s.codes)
             if (code == number) return s.set;
     return 0;

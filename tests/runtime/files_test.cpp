@@ -1,4 +1,4 @@
-#include "screen/files.h"
+#include "runtime/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,14 +7,16 @@
 #include <array>
 #include <filesystem>
 
-#include "device/pending_removal.h"
-#include "screen/errors.h"
+#include "runtime/pending_removal.h"
+#include "runtime/errors.h"
+#include "support/cases.h"
 #include "support/console_fixture.h"
 
 namespace zor {
 namespace {
 
 using Files = testing::TempDirTest;
+using testing::ForEachCase;
 
 int ErrorOf(auto&& action) {
     try {
@@ -109,20 +111,19 @@ TEST_F(Files, EverySpellingOfANameReachesOneFile) {
         {{"t.dat"}, {"T.dat", "t.dat"}, "t.dat", "T.DAT"},
         {{"zorauto.dat"}, {"zorauto.dat", "ZORAuto.dat"}, "zorauto.dat", "ZORAuto.dat"},
     };
-    for (const Case& c : cases) {
+    ForEachCase(cases, &Case::files, [&](const Case& c) {
         const std::filesystem::path caseDir = dir / std::to_string(&c - cases);
         std::filesystem::create_directory(caseDir);
         std::filesystem::current_path(caseDir);
         for (const std::string& f : c.files) WriteFile(std::to_string(&c - cases) + "/" + f, f + "\r\n");
-        for (const std::string& asked : c.asked) {
-            SCOPED_TRACE(c.files.front() + ", asked " + asked);
+        ForEachCase(c.asked, [&](const std::string& asked) {
             EXPECT_EQ(ResolveFileName(asked), c.reached);
             EXPECT_EQ(ReadAllLines(asked), std::vector<std::string>{c.reached});
             if (!c.appearsLater.empty())
                 WriteFile(std::to_string(&c - cases) + "/" + c.appearsLater, c.appearsLater + "\r\n");
-        }
+        });
         std::filesystem::current_path(dir);
-    }
+    });
 }
 
 TEST_F(Files, OpenErrors) {

@@ -1,4 +1,4 @@
-#include "procedures/reference_tables.h"
+#include "procedures/code_panels.h"
 
 #include <array>
 #include <span>
@@ -6,12 +6,12 @@
 #include <string_view>
 #include <variant>
 
-#include "procedures/reference_sets.h"
+#include "procedures/code_panel_sets.h"
 #include "screen/colours.h"
 #include "screen/console.h"
-#include "screen/files.h"
+#include "runtime/files.h"
 #include "screen/primitives.h"
-#include "screen/text.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {
@@ -492,8 +492,8 @@ void Run(const WaitEnter&) { WaitForKey(kKeyEnter); }
 
 }  // namespace
 
-void ShowReferenceTable(int number) {
-    const int set = ReferenceSetOf(number);
+void ShowCodePanels(int number) {
+    const int set = CodePanelSetOf(number);
     if (set == 0) return;
     for (const Step& step : kPanelSets.at(static_cast<std::size_t>(set - 1)))
         std::visit([](const auto& s) { Run(s); }, step);

@@ -1,4 +1,4 @@
-#include "screen/files.h"
+#include "runtime/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +15,10 @@
 #include <ctime>
 #include <map>
 
-#include "device/pending_removal.h"
-#include "device/write_all.h"
-#include "screen/errors.h"
+#include "runtime/pending_removal.h"
+#include "runtime/write_all.h"
+#include "runtime/errors.h"
+#include "runtime/text.h"
 
 namespace zor {
 namespace {
@@ -47,17 +48,6 @@ int OpenErrorCode(int err) {
 
 [[noreturn]] void Fail(int code, std::string_view routine, std::string_view name) {
     throw RunTimeError(code, Place(routine, name));
-}
-
-std::string LowerAscii(std::string_view s) {
-    std::string lower(s);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
 // The program's data files, in the spelling they ship with: that spelling
@@ -135,20 +125,20 @@ std::string ResolveFileName(std::string_view name) {
     if (::stat(".", &st) == 0 && (st.st_dev != found.device || st.st_ino != found.inode)) {
         found = FoundNames{st.st_dev, st.st_ino, {}};
     }
-    const std::string key = LowerAscii(name);
+    const std::string key = LowerCase(name);
     if (const auto it = found.byLowerCase.find(key);
         it != found.byLowerCase.end() && ::lstat(it->second.c_str(), &st) == 0)
         return it->second;
 
     std::string best;
     for (std::string_view shipped : kShippedNames)
-        if (LowerAscii(shipped) == key && ::lstat(std::string(shipped).c_str(), &st) == 0) best = shipped;
+        if (LowerCase(shipped) == key && ::lstat(std::string(shipped).c_str(), &st) == 0) best = shipped;
     if (best.empty()) {
         DIR* dir = ::opendir(".");
         if (dir == nullptr) return exact;
         while (const dirent* entry = ::readdir(dir)) {
             std::string_view candidate(entry->d_name);
-            if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best))
+            if (SameIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best))
                 best = std::string(candidate);
         }
         ::closedir(dir);
@@ -166,7 +156,7 @@ void RemoveStaleTemporaryFiles(std::string_view name, long age) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate(entry->d_name);
         if (candidate.size() != name.size() + 2 + kSuffix || candidate.front() != '.' ||
-            candidate[name.size() + 1] != '.' || !SameIgnoringCase(candidate.substr(1, name.size()), name))
+            candidate[name.size() + 1] != '.' || !SameIgnoringAsciiCase(candidate.substr(1, name.size()), name))
             continue;
         const std::string_view suffix = candidate.substr(name.size() + 2);
         if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {

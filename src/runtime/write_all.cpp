@@ -1,4 +1,4 @@
-#include "device/write_all.h"
+#include "runtime/write_all.h"
 
 #include <errno.h>
 #include <unistd.h>

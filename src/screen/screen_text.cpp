@@ -1,9 +1,9 @@
-#include "reference/screen_text.h"
+#include "screen/screen_text.h"
 
 #include <string>
 
 #include "screen/console.h"
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 #include "screen/primitives.h"
 
 namespace zor {

@@ -34,5 +34,4 @@ struct ScreenLine {
 // line's first line end is an empty WriteLineColored.
 void WriteScreenLines(std::span<const ScreenLine> lines, Millis typingPause = 0);
 
-
 }  // namespace zor

@@ -1,6 +1,5 @@
-#include "device/cp437.h"
+#include "runtime/cp437.h"
 
-#include <algorithm>
 #include <array>
 
 namespace zor {
@@ -25,51 +24,33 @@ constexpr std::array<char32_t, 128> kHighGlyphs{{
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 }};
 
-// Decodes one UTF-8 character at text[i]; advances i. Malformed input gives
-// nothing and advances by one byte.
+}  // namespace
+
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b0 & 0x07;
-    } else {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (length == 0 || text.size() - i < length) {
         ++i;
         return std::nullopt;
     }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) {
+    static constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t cp = lead & kLeadBits[length];
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<std::uint8_t>(text[i + k]);
+        if (!IsUtf8Continuation(b)) {
             ++i;
             return std::nullopt;
         }
         cp = (cp << 6) | (b & 0x3F);
     }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++i;
         return std::nullopt;
     }
-    i += static_cast<std::size_t>(extra) + 1;
+    i += length;
     return cp;
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) {
     if (code < 32) return kLowGlyphs[code];
@@ -129,12 +110,6 @@ std::string Utf8ToCp437(std::string_view text) {
         out.push_back(code ? static_cast<char>(*code) : '?');
     }
     return out;
-}
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 std::optional<Utf8WithoutCp437> FirstWithoutCp437(std::string_view text) {
