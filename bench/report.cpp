@@ -73,55 +73,158 @@ std::string Machine() {
 
 }  // namespace
 
+namespace {
+
+std::string Compression(const WebLoadRow& w) {
+    if (!w.offered) return "not offered";
+    return w.agreed == w.sessions ? "on" : "offered, agreed by " + std::to_string(w.agreed);
+}
+
+std::string RowName(const WebLoadRow& w) {
+    return w.server + " | " + std::to_string(w.sessions) + " | " + Compression(w);
+}
+
+bool IsZorweb(const WebLoadRow& w) { return w.server == "zorweb"; }
+
+// The row of the same load with the other offer, or of the other server.
+const WebLoadRow* Matching(const Results& r, const std::string& server, int sessions, bool offered) {
+    for (const WebLoadRow& w : r.webLoad)
+        if (w.server == server && w.sessions == sessions && w.offered == offered) return &w;
+    return nullptr;
+}
+
+std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 2) : "-"; }
+
+}  // namespace
+
 std::string WebLoadSection(const Results& r) {
     std::string md = "## 7. zorweb under load\n\n";
     md += "Sessions of zorweb at once over loopback (a Beast client, one io_context run by " +
           std::to_string(kWebLoadClientThreads) + " threads), each a WebSocket to its own program: " +
           r.webLoadScript +
+          "; each count run twice, the clients offering permessage-deflate as a browser does and offering "
+          "nothing. " + r.rival +
           ". Response is the time from a key sent to the first output frame after it, over every key of every "
           "session but the one that leaves the O&M menu: the program rewrites its catalogue then, waiting for "
           "the disk, so that key is timed apart. An error is a session that could not connect, was refused, "
           "saw a screen other than the one its key leads to, or did not end with exit code 0. CPU over the "
-          "timed keys, as a share of one core; memory is the server's resident size (VmRSS) with every session "
-          "open, less its size before the first; the programs are counted apart (their resident sum counts "
-          "shared pages in each, the proportional sum shares them out). Targets: no error, 99th percentile "
-          "under 10 ms at " +
+          "timed keys, as a share of one core. Memory is the server's with every session open, less its size "
+          "before the first: its resident size (VmRSS), and what it allocated (RssAnon), without the pages "
+          "of its program and libraries, which it reads in once for all sessions (about a megabyte), so "
+          "that they weigh on the few sessions of a small run; the programs are counted apart (their "
+          "resident sum counts shared pages in each, the proportional sum shares them out). Targets: no "
+          "error, 99th percentile under 10 ms at " +
           std::to_string(kWebLoadP99TargetSessions) + " sessions, under " + Fixed(kWebLoadPerSessionTargetKb, 0) +
-          " kB of server memory per session.\n\n";
+          " kB allocated per session with compression and " + Fixed(kWebLoadPerSessionPlainTargetKb, 0) +
+          " kB without.\n\n";
     md +=
-        "| Sessions | Keys timed | Median | 99th percentile | Slowest | Leaving O&M (save), median / 99th | Errors | "
-        "Server CPU | Programs' CPU | Server memory, idle / loaded | Per session | Programs' memory, resident / "
-        "proportional | Met |\n";
-    md += "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+        "| Server | Sessions | Compression | Keys timed | Median | 99th percentile | Slowest | Leaving O&M (save), "
+        "median / 99th | Errors | Server CPU | Programs' CPU | Server memory, idle / loaded | Per session, "
+        "resident / allocated | Programs' memory, resident / proportional | Met |\n";
+    md += "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const WebLoadRow& w : r.webLoad) {
         const double seconds = w.keyPhaseS > 0 ? w.keyPhaseS : 1;
-        const bool met = w.errors == 0 && w.PerSessionKb() < kWebLoadPerSessionTargetKb &&
+        const double memoryTarget = w.offered ? kWebLoadPerSessionTargetKb : kWebLoadPerSessionPlainTargetKb;
+        const bool met = w.errors == 0 && w.PerSessionAnonKb() < memoryTarget &&
                          (w.sessions != kWebLoadP99TargetSessions || w.p99Us < kWebLoadP99TargetUs);
-        md += "| " + std::to_string(w.sessions) + " | " + Thousands(w.keys) + " | " + Fixed(w.medianUs, 0) +
-              " µs | " + Fixed(w.p99Us, 0) + " µs | " + Fixed(w.maxUs, 0) + " µs | " + Fixed(w.saveMedianUs, 0) +
-              " / " + Fixed(w.saveP99Us, 0) + " µs | " + std::to_string(w.errors) +
-              " | " + Fixed(w.serverCpuMs / 10 / seconds, 1) + "% | " + Fixed(w.programsCpuMs / 10 / seconds, 1) +
-              "% | " + Thousands(w.serverIdleKb) + " / " + Thousands(w.serverLoadedKb) + " kB | " +
-              Fixed(w.PerSessionKb(), 1) + " kB | " + Thousands(w.programsRssKb) + " / " +
-              Thousands(w.programsPssKb) + " kB (" + std::to_string(w.programs) + " programs) | " +
-              Verdict(met) + " |\n";
+        md += "| " + RowName(w) + " | " + Thousands(w.keys) + " | " + Fixed(w.medianUs, 0) + " µs | " +
+              Fixed(w.p99Us, 0) + " µs | " + Fixed(w.maxUs, 0) + " µs | " + Fixed(w.saveMedianUs, 0) + " / " +
+              Fixed(w.saveP99Us, 0) + " µs | " + std::to_string(w.errors) + " | " +
+              Fixed(w.serverCpuMs / 10 / seconds, 1) + "% | " + Fixed(w.programsCpuMs / 10 / seconds, 1) + "% | " +
+              Thousands(w.serverIdleKb) + " / " + Thousands(w.serverLoadedKb) + " kB | " +
+              Fixed(w.PerSessionKb(), 1) + " / " + Fixed(w.PerSessionAnonKb(), 1) + " kB | " +
+              Thousands(w.programsRssKb) + " / " + Thousands(w.programsPssKb) + " kB (" +
+              std::to_string(w.programs) + " programs) | " + (IsZorweb(w) ? Verdict(met) : "(comparison)") + " |\n";
     }
     md += "\nThe machine's load average (1, 5, 15 minutes) as the runs began: " + r.webLoadMachineLoad +
-          "; the client, the server and its programs share the machine's cores.";
-    if (!r.webLoad.empty() && r.webLoad.back().programs > 0) {
-        const WebLoadRow& last = r.webLoad.back();
-        md += " Each program takes about " + Thousands(last.programsPssKb / last.programs) +
-              " kB of its own (proportional); the server about " + Fixed(last.PerSessionKb(), 1) +
-              " kB per session on top.";
+          "; the client, the server and its programs share the machine's cores.\n\n";
+
+    md += "### On the wire\n\n";
+    md += "Bytes from the server as the connections carried them (WebSocket frames, headers included; the "
+          "kernel's count of each connection), against what the program wrote (the messages' contents): "
+          "per timed key, the interval from it to the next key; per move of the main menu's bar (Down or "
+          "Up, after the other menus); and a second of the SAS panel left blinking (" +
+          Fixed(kWebLoadBlinkSeconds, 0) + " s of every session parked there). Targets, with compression: a "
+          "move under " + Fixed(kWebLoadMoveTargetBytes, 0) + " bytes, the blinking screen under " +
+          Fixed(kWebLoadBlinkTargetBytesPerSecond, 0) + " bytes a second.\n\n";
+    md += "| Server | Sessions | Compression | A key, on the wire / written | A main-menu move, on the wire / "
+          "written | Blinking screen, bytes a second on the wire / written | Met |\n";
+    md += "|---|---:|---|---:|---:|---:|---|\n";
+    for (const WebLoadRow& w : r.webLoad) {
+        const bool met = w.wireBytesPerMove < kWebLoadMoveTargetBytes &&
+                         w.blinkWireBytesPerSecond < kWebLoadBlinkTargetBytesPerSecond && w.movesCounted > 0;
+        md += "| " + RowName(w) + " | " + Fixed(w.wireBytesPerKey, 1) + " / " + Fixed(w.outputBytesPerKey, 1) +
+              " | " + Fixed(w.wireBytesPerMove, 1) + " / " + Fixed(w.outputBytesPerMove, 1) + " | " +
+              Fixed(w.blinkWireBytesPerSecond, 1) + " / " + Fixed(w.blinkOutputBytesPerSecond, 1) + " | " +
+              (IsZorweb(w) && w.offered ? Verdict(met) : "(comparison)") + " |\n";
     }
-    md += "\n\n";
+    md += "\n";
+
+    md += "### What compression costs in response\n\n";
+    md += "zorweb's 99th percentile with compression against the same load without, in the same run. Target: "
+          "at most " + Fixed(kWebLoadCompressedP99Ratio, 1) + ".\n\n";
+    md += "| Sessions | 99th percentile, compressed / plain | Ratio | Median, compressed / plain | Met |\n";
+    md += "|---:|---:|---:|---:|---|\n";
+    for (const WebLoadRow& w : r.webLoad) {
+        if (!IsZorweb(w) || !w.offered) continue;
+        const WebLoadRow* plain = Matching(r, w.server, w.sessions, false);
+        if (!plain) continue;
+        md += "| " + std::to_string(w.sessions) + " | " + Fixed(w.p99Us, 0) + " / " + Fixed(plain->p99Us, 0) +
+              " µs | " + Ratio(w.p99Us, plain->p99Us) + " | " + Fixed(w.medianUs, 0) + " / " +
+              Fixed(plain->medianUs, 0) + " µs | " +
+              Verdict(plain->p99Us > 0 && w.p99Us <= kWebLoadCompressedP99Ratio * plain->p99Us) + " |\n";
+    }
+    md += "\n";
+
+    md += "### The page\n\n";
+    md += "The page as a browser fetches it: the document, each file it names, and what its script fetches "
+          "itself, each request accepting gzip, deflate and br; then a reload, each request naming the ETag "
+          "it got. Bytes are the answers as the connections carried them, headers included. Target: the "
+          "whole page under " + Thousands(kWebLoadPageTargetBytes) + " bytes.\n\n";
+    md += "| Server | Requests | Content-Encoding | On the wire | Uncompressed | Reload: 304s, bytes | Met |\n";
+    md += "|---|---|---|---:|---:|---:|---|\n";
+    for (const PageRow& p : r.pages) {
+        std::string paths;
+        for (const std::string& path : p.paths) paths += (paths.empty() ? "" : ", ") + ("`" + path + "`");
+        md += "| " + p.server + " | " + std::to_string(p.paths.size()) + ": " + paths + " | " + p.codings +
+              " | " + Thousands(p.wireBytes) + " | " + Thousands(p.contentBytes) + " | " +
+              std::to_string(p.notModified) + ", " + Thousands(p.reloadWireBytes) + " | " +
+              (p.server == "zorweb" ? Verdict(p.wireBytes < kWebLoadPageTargetBytes) : "(comparison)") + " |\n";
+    }
+    md += "\n";
+
+    bool rival = false;
+    for (const WebLoadRow& w : r.webLoad) rival = rival || w.server == "ttyd";
+    if (rival) {
+        md += "### Beside ttyd\n\n";
+        md += "zorweb's figures over ttyd's for the same load (below 1: zorweb uses less).\n\n";
+        md += "| Sessions | Compression | 99th percentile | Server CPU | Memory per session, allocated | "
+              "Bytes a key on the wire | Blinking screen, bytes a second |\n";
+        md += "|---:|---|---:|---:|---:|---:|---:|\n";
+        for (const WebLoadRow& w : r.webLoad) {
+            if (!IsZorweb(w)) continue;
+            const WebLoadRow* t = Matching(r, "ttyd", w.sessions, w.offered);
+            if (!t) continue;
+            md += "| " + std::to_string(w.sessions) + " | " + (w.offered ? "offered" : "not offered") + " | " +
+                  Ratio(w.p99Us, t->p99Us) + " | " + Ratio(w.serverCpuMs, t->serverCpuMs) + " | " +
+                  Ratio(w.PerSessionAnonKb(), t->PerSessionAnonKb()) + " | " +
+                  Ratio(w.wireBytesPerKey, t->wireBytesPerKey) + " | " +
+                  Ratio(w.blinkWireBytesPerSecond, t->blinkWireBytesPerSecond) + " |\n";
+        }
+        if (r.pages.size() >= 2)
+            md += "\nThe page: " + Ratio(static_cast<double>(r.pages[0].wireBytes),
+                                         static_cast<double>(r.pages[1].wireBytes)) +
+                  " of ttyd's bytes on the wire.\n";
+        md += "\n";
+    }
+
     std::string problems;
     for (const WebLoadRow& w : r.webLoad) {
         if (w.programsLeft > 0)
-            problems += "- " + std::to_string(w.sessions) + " sessions: " + std::to_string(w.programsLeft) +
-                        " programs still running after every session had ended.\n";
+            problems += "- " + w.server + ", " + std::to_string(w.sessions) + " sessions: " +
+                        std::to_string(w.programsLeft) + " programs still running after every session had ended.\n";
         for (const std::string& e : w.errorSamples)
-            problems += "- " + std::to_string(w.sessions) + " sessions: " + e + "\n";
+            problems += "- " + w.server + ", " + std::to_string(w.sessions) + " sessions: " + e + "\n";
     }
     if (!problems.empty()) md += problems + "\n";
     return md;

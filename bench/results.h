@@ -36,9 +36,13 @@ struct ResponseRow {
     double medianUs = 0, p99Us = 0;
 };
 
-// One load run of zorweb: `sessions` at once, each logging in, then moving
-// through the menus.
+// One load run of a web server (zorweb, or ttyd beside it): `sessions` at
+// once, each logging in, moving through the menus, then parked on a
+// blinking screen; their browsers offering compression or not.
 struct WebLoadRow {
+    std::string server = "zorweb";
+    bool offered = false;  // the clients offered permessage-deflate
+    int agreed = 0;        // sessions whose server agreed to it
     int sessions = 0;
     int completed = 0;  // sessions that went through all their keys and ended with exit code 0
     long keys = 0;      // menu keys timed, from the key sent to the first frame back
@@ -54,12 +58,40 @@ struct WebLoadRow {
     // Resident memory of the server (VmRSS) before any session and with
     // every session open; the programs' resident and proportional sums.
     long serverIdleKb = 0, serverLoadedKb = 0;
+    // The same, its anonymous memory alone (RssAnon): what it allocated, without
+    // the pages of its program and libraries it has read in.
+    long serverIdleAnonKb = 0, serverLoadedAnonKb = 0;
     int programs = 0;
     long programsRssKb = 0, programsPssKb = 0;
     int programsLeft = 0;  // programs still running once every session has ended
+    // Bytes from the server over the timed keys, the interval after each
+    // key: as the connection carried them (frames, headers included) and as
+    // the program wrote them (the messages' payloads); the main menu's bar
+    // moves among them counted apart too.
+    long keysCounted = 0, movesCounted = 0;
+    double wireBytesPerKey = 0, outputBytesPerKey = 0;
+    double wireBytesPerMove = 0, outputBytesPerMove = 0;
+    // Parked on the SAS panel, its LED and text blinking: bytes a second.
+    double blinkSeconds = 0;
+    double blinkWireBytesPerSecond = 0, blinkOutputBytesPerSecond = 0;
     double PerSessionKb() const {
         return sessions > 0 ? static_cast<double>(serverLoadedKb - serverIdleKb) / sessions : 0;
     }
+    double PerSessionAnonKb() const {
+        return sessions > 0 ? static_cast<double>(serverLoadedAnonKb - serverIdleAnonKb) / sessions : 0;
+    }
+};
+
+// The page as a browser fetches it: the document, the files it loads, and
+// a reload, whose answers may be 304s.
+struct PageRow {
+    std::string server = "zorweb";
+    std::vector<std::string> paths;
+    long wireBytes = 0;     // the answers as the connections carried them, headers included
+    long contentBytes = 0;  // the same files uncompressed
+    long reloadWireBytes = 0;
+    int notModified = 0;  // of the reload's answers
+    std::string codings;  // the Content-Encoding of each answer, as sent
 };
 
 // The offline page in Chromium (bench/offline_page.mjs).
@@ -106,6 +138,8 @@ struct Results {
     long peakKb = 0, floorPeakKb = 0;
     std::string tourScreens;
     std::vector<WebLoadRow> webLoad;
+    std::vector<PageRow> pages;
+    std::string rival;  // what ran beside zorweb, or why nothing did
     std::string webLoadScript;  // what each load session does
     std::string webLoadMachineLoad;  // the load averages as the load runs began
     OfflinePageFigures offline;

@@ -1,12 +1,13 @@
 // zorweb's page in a real Chromium at a phone's and at a desktop's size: the
-// log-in through the page's key bar and keyboard, a tap on a menu item (on
-// the phone zoomed in), a procedure sheet and its reference panels behind
-// F1 on the key bar, the end of the program and a new start; every screen
-// compared cell by cell, text and colours, with the program's own picture of
-// it (docs/screens/), the layout checked to keep 80x25 inside the viewport
-// in both orientations, and nothing the page does refused by its
-// Content-Security-Policy. Then the page telling to wait after too many
-// wrong passwords.
+// page fetched compressed, itself and one script beside its icon, and the
+// stream compressed; the log-in through the page's key bar and keyboard, a
+// tap on a menu item (on the phone zoomed in), a procedure sheet and its
+// reference panels behind F1 on the key bar, the end of the program and a
+// new start; every screen compared cell by cell, text and colours, with the
+// program's own picture of it (docs/screens/), the layout checked to keep
+// 80x25 inside the viewport in both orientations, and nothing the page does
+// refused by its Content-Security-Policy. Then the page telling to wait
+// after too many wrong passwords.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
@@ -116,9 +117,33 @@ for (const device of DEVICES) {
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      // What the page fetched, and the WebSocket's handshake as Chromium saw it.
+      const fetched = [];
+      page.on('response', (r) => fetched.push(r));
+      const handshakes = [];
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      cdp.on('Network.webSocketHandshakeResponseReceived', (e) => handshakes.push(e.response.headers));
       try {
-        await page.goto(server.url);
+        const response = await page.goto(server.url);
         await waitFor(() => page.evaluate(() => window.zorTerminal !== undefined), 'window.zorTerminal');
+
+        // The page came compressed in a coding Chromium asked for, with its
+        // stylesheet written in and its scripts in one; the stream is
+        // compressed, so every screen below is one Chromium decoded.
+        const accepted = ((await response.request().allHeaders())['accept-encoding'] ?? '').split(',')
+          .map((coding) => coding.trim().split(';')[0]);
+        const coding = response.headers()['content-encoding'];
+        assert.ok(coding !== undefined && accepted.includes(coding),
+          `the page in ${coding}, Chromium accepting ${accepted.join(', ')}`);
+        const loads = fetched.filter((r) => ['script', 'stylesheet'].includes(r.request().resourceType()))
+          .map((r) => new URL(r.url()).pathname);
+        assert.deepEqual(loads, ['/zorweb.js'], 'the scripts and stylesheets the page fetched');
+        const extension = (headers) => Object.entries(headers ?? {})
+          .find(([name]) => name.toLowerCase() === 'sec-websocket-extensions')?.[1] ?? '';
+        await waitFor(() => handshakes.length > 0, 'the WebSocket handshake');
+        assert.match(extension(handshakes[0]), /^permessage-deflate/, 'the extension agreed');
+
         await sessionTour(page, device, {
           running: /Conectado/,
           atPanels: () => rotate(page, device, 'procedure-panels'),

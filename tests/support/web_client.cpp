@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 
+#include "support/tcp_bytes.h"
+
 namespace zor::testing {
 namespace {
 
@@ -62,6 +64,42 @@ void BindSource(tcp::socket& socket, const std::string& source) {
     const auto address = asio::ip::make_address(source);
     socket.open(address.is_v6() ? tcp::v6() : tcp::v4());
     socket.bind(tcp::endpoint(address, 0));
+}
+
+// Connects to host:port (from `source` when one is given) and sends
+// `request` with the Host header and `headers`, then hands the stream to
+// `read`, which sets `done` once it has what it came for; all within
+// `timeout`.
+template <class Request, class Read>
+void Exchange(const std::string& host, unsigned short port, Request& request, const Headers& headers,
+              std::chrono::milliseconds timeout, const std::string& source, Read read) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    BindSource(stream.socket(), source);
+    const auto deadline = Clock::now() + timeout;
+    stream.expires_at(deadline);
+    request.set(http::field::host, host + ":" + std::to_string(port));
+    SetHeaders(request, headers);
+    bool done = false;
+    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
+        if (ec) {
+            done = true;
+            return;
+        }
+        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
+            if (writeError) {
+                done = true;
+                return;
+            }
+            read(stream, done);
+        });
+    });
+    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+}
+
+template <class Fields>
+void CopyFields(const Fields& fields, std::map<std::string, std::string>& into) {
+    for (const auto& field : fields) into[Lower(field.name_string())] = std::string(field.value());
 }
 
 }  // namespace
@@ -118,42 +156,54 @@ std::string RawHttp(const std::string& host, unsigned short port, std::string_vi
 HttpReply HttpRequest(const std::string& host, unsigned short port, const std::string& method,
                       const std::string& target, const Headers& headers, std::chrono::milliseconds timeout,
                       const std::string& source) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    BindSource(stream.socket(), source);
-    const auto deadline = Clock::now() + timeout;
-    stream.expires_at(deadline);
     HttpReply reply;
     http::request<http::string_body> request(http::string_to_verb(method), target, 11);
-    request.set(http::field::host, host + ":" + std::to_string(port));
-    SetHeaders(request, headers);
     request.keep_alive(false);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(16 * 1024 * 1024);
     if (method == "HEAD") parser.skip(true);
-    bool done = false;
-    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
-        if (ec) {
+    Exchange(host, port, request, headers, timeout, source, [&](beast::tcp_stream& stream, bool& done) {
+        http::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
             done = true;
-            return;
-        }
-        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
-            if (writeError) {
+            if (readError) return;
+            const auto& response = parser.get();
+            reply.status = static_cast<int>(response.result_int());
+            CopyFields(response, reply.headers);
+            reply.body = response.body();
+            reply.wireBytes = TcpBytesReceived(stream.socket().native_handle());
+        });
+    });
+    return reply;
+}
+
+UpgradeReply RawUpgrade(const std::string& host, unsigned short port, const Headers& headers,
+                        std::chrono::milliseconds timeout) {
+    UpgradeReply reply;
+    http::request<http::empty_body> request(http::verb::get, "/ws", 11);
+    beast::flat_buffer buffer;
+    http::response_parser<http::empty_body> parser;
+    Exchange(host, port, request, headers, timeout, "", [&](beast::tcp_stream& stream, bool& done) {
+        http::async_read_header(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
+            if (readError) {
                 done = true;
                 return;
             }
-            http::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
+            reply.status = static_cast<int>(parser.get().result_int());
+            CopyFields(parser.get(), reply.headers);
+            // What follows the header is the first frame.
+            const auto firstByte = [&] {
                 done = true;
-                if (readError) return;
-                const auto& response = parser.get();
-                reply.status = static_cast<int>(response.result_int());
-                for (const auto& field : response) reply.headers[Lower(field.name_string())] = std::string(field.value());
-                reply.body = response.body();
+                if (buffer.size() > 0)
+                    reply.firstFrameByte = static_cast<unsigned char>(*static_cast<const char*>(buffer.data().data()));
+            };
+            if (buffer.size() > 0 || reply.status != 101) return firstByte();
+            stream.async_read_some(buffer.prepare(64), [&](beast::error_code frameError, std::size_t n) {
+                if (!frameError) buffer.commit(n);
+                firstByte();
             });
         });
     });
-    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
     return reply;
 }
 
@@ -167,6 +217,7 @@ struct WebClient::Impl {
     std::string source;
     bool open = false;
     bool ended = false;
+    bool compressed = false;
 
     void ReadLoop() {
         ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
@@ -248,11 +299,24 @@ int WebClient::Connect(const std::string& host, unsigned short port, const Heade
     }
     beast::get_lowest_layer(impl.ws).expires_never();
     impl.open = true;
+    impl.compressed = response[http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
     impl.ReadLoop();
     return 101;
 }
 
 const std::string& WebClient::RefusalBody() const { return impl_->refusal; }
+
+void WebClient::OfferCompression() {
+    websocket::permessage_deflate deflate;
+    deflate.client_enable = true;
+    impl_->ws.set_option(deflate);
+}
+
+bool WebClient::Compressed() const { return impl_->compressed; }
+
+std::uint64_t WebClient::BytesReceived() const {
+    return TcpBytesReceived(beast::get_lowest_layer(impl_->ws).socket().native_handle());
+}
 
 bool WebClient::SendText(std::string_view text, std::chrono::milliseconds timeout) {
     return impl_->Send(text, true, timeout);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ struct HttpReply {
     int status = 0;  // 0: no answer in time
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::uint64_t wireBytes = 0;  // the answer as the connection carried it, header and body
 };
 
 // One request on a new connection, from `source` when one is given (a
@@ -35,6 +37,20 @@ std::string RawHttp(const std::string& host, unsigned short port, std::string_vi
 
 // A WebSocket frame as a client sends it, masked (with a zero key).
 std::string ClientFrame(int opcode, bool fin, std::string_view payload);
+
+// The answer to a WebSocket upgrade sent by hand, and the first byte of the
+// first frame after it (FIN, the three reserved bits, the opcode), or -1 for
+// none in time: RSV1 (0x40) marks a compressed message.
+struct UpgradeReply {
+    int status = 0;  // 0: no answer in time
+    std::map<std::string, std::string> headers;  // names in lower case
+    int firstFrameByte = -1;
+};
+
+// A WebSocket upgrade with `headers` (as Upgrade() in a test makes them), the
+// connection closed once the first frame's first byte is read.
+UpgradeReply RawUpgrade(const std::string& host, unsigned short port, const Headers& headers,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 struct WebFrame {
     enum class Kind { Binary, Text, Closed, Timeout } kind = Kind::Timeout;
@@ -58,6 +74,13 @@ public:
     int Connect(const std::string& host, unsigned short port, const Headers& headers = {},
                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
     const std::string& RefusalBody() const;
+
+    // Before Connect: offer permessage-deflate as Beast's client does.
+    void OfferCompression();
+    // Whether the server agreed to compress the session.
+    bool Compressed() const;
+    // Bytes received on the connection so far, frames as they came.
+    std::uint64_t BytesReceived() const;
 
     bool SendText(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool SendBinary(std::string_view bytes, std::chrono::milliseconds timeout = std::chrono::seconds(5));

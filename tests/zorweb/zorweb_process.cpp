@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -23,65 +24,20 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                             const fs::path& data) {
+ServerProcess::ServerProcess(const std::string& name, const fs::path& data) {
     if (!data.empty()) {
         folder_ = data;
         ownFolder_ = false;
-    } else {
-        folder_ = fs::temp_directory_path() / ("zorweb-test-" + std::to_string(::getpid()) + "-" +
-                                               std::to_string(Clock::now().time_since_epoch().count()));
-        fs::create_directories(folder_);
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), folder_ / entry.path().filename());
+        return;
     }
-
-    std::vector<std::string> args = {ZOR_ZORWEB, "--listen", "127.0.0.1:0", "--data", folder_.string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("ZORHELP_PASSWORD_HASH=")) env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(pipeFds[1], 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    log_ = pipeFds[0];
-    ::fcntl(log_, F_SETFL, O_NONBLOCK);
-    // The first line names the address bound.
-    const std::regex listening(R"(listening on http://127\.0\.0\.1:([0-9]+)/)");
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    std::smatch match;
-    while (Clock::now() < deadline) {
-        const std::string text = Log();
-        if (std::regex_search(text, match, listening)) {
-            port_ = static_cast<unsigned short>(std::stoi(match[1]));
-            return;
-        }
-        pollfd p{log_, POLLIN, 0};
-        ::poll(&p, 1, 100);
-    }
-    // No destructor runs for what throws here: the server and its folder go now.
-    const std::string log = Log();
-    Stop(SIGKILL, std::chrono::seconds(5));
-    ::close(log_);
-    std::error_code ignored;
-    if (ownFolder_) fs::remove_all(folder_, ignored);
-    throw std::runtime_error("zorweb did not say where it listens: " + log);
+    folder_ = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(Clock::now().time_since_epoch().count()));
+    fs::create_directories(folder_);
+    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
+        fs::copy_file(entry.path(), folder_ / entry.path().filename());
 }
 
-ZorwebProcess::~ZorwebProcess() {
+ServerProcess::~ServerProcess() {
     if (pid_ > 0) Stop(SIGKILL, std::chrono::seconds(5));
     // Programs it left behind would show in the next test; none should be.
     if (log_ >= 0) ::close(log_);
@@ -89,37 +45,56 @@ ZorwebProcess::~ZorwebProcess() {
     if (ownFolder_) fs::remove_all(folder_, ignored);
 }
 
-std::string ZorwebProcess::Log() {
+void ServerProcess::Spawn(std::vector<std::string> args, std::vector<std::string> env,
+                          const std::filesystem::path& directory, bool outputToo) {
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string folder = directory.string();
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(pipeFds[1], 2);
+        if (outputToo) ::dup2(pipeFds[1], 1);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    log_ = pipeFds[0];
+    ::fcntl(log_, F_SETFL, O_NONBLOCK);
+}
+
+void ServerProcess::WaitForLog(std::chrono::milliseconds limit) {
+    pollfd p{log_, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(limit.count()));
+}
+
+bool ServerProcess::Ended() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return pid_ <= 0;
+    pid_ = -1;
+    return true;
+}
+
+std::string ServerProcess::Log() {
     char buffer[4096];
     ssize_t n;
     while (log_ >= 0 && (n = ::read(log_, buffer, sizeof buffer)) > 0) logText_.append(buffer, static_cast<std::size_t>(n));
     return logText_;
 }
 
-std::vector<pid_t> ZorwebProcess::Children() const {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == pid_) children.push_back(std::stoi(name));
-    }
-    return children;
-}
+std::vector<pid_t> ServerProcess::Children() const { return ChildrenOf(pid_); }
 
-bool ZorwebProcess::WaitForNoChildren(std::chrono::milliseconds limit) const {
+bool ServerProcess::WaitForNoChildren(std::chrono::milliseconds limit) const {
     return Eventually([&] { return Children().empty(); }, limit);
 }
 
-int ZorwebProcess::Stop(int signal, std::chrono::milliseconds limit) {
+int ServerProcess::Stop(int signal, std::chrono::milliseconds limit) {
     if (pid_ <= 0) return -1;
     ::kill(pid_, signal);
     int status = 0;
@@ -131,11 +106,74 @@ int ZorwebProcess::Stop(int signal, std::chrono::milliseconds limit) {
             pid_ = -1;
             return -1;
         }
+        Log();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     pid_ = -1;
     Log();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A server that never says where it listens is killed, and its folder
+// removed, by the base's destructor as the exception leaves.
+ZorwebProcess::ZorwebProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                             const fs::path& data)
+    : ServerProcess("zorweb-test", data) {
+    std::vector<std::string> args = {ZOR_ZORWEB, "--listen", "127.0.0.1:0", "--data", Folder().string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("ZORHELP_PASSWORD_HASH=")) env.emplace_back(*e);
+    env.insert(env.end(), environment.begin(), environment.end());
+    Spawn(std::move(args), std::move(env), fs::current_path(), false);
+    // The first line names the address bound.
+    const std::regex listening(R"(listening on http://127\.0\.0\.1:([0-9]+)/)");
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::smatch match;
+    while (Clock::now() < deadline) {
+        const std::string text = Log();
+        if (std::regex_search(text, match, listening)) {
+            port_ = static_cast<unsigned short>(std::stoi(match[1]));
+            return;
+        }
+        WaitForLog(std::chrono::milliseconds(100));
+    }
+    throw std::runtime_error("zorweb did not say where it listens: " + Log());
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+Headers Upgrade(unsigned short port, const std::string& name, const std::string& value) {
+    Headers headers = {{"Connection", "Upgrade"},
+                       {"Upgrade", "websocket"},
+                       {"Sec-WebSocket-Version", "13"},
+                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                       {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it->first != name) continue;
+        if (value.empty()) headers.erase(it);
+        else it->second = value;
+        return headers;
+    }
+    if (!name.empty()) headers.emplace_back(name, value);
+    return headers;
 }
 
 std::pair<std::string, int> CommandOutput(const std::string& command) {

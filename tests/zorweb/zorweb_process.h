@@ -1,5 +1,6 @@
-// zorweb run by a test: a child process on 127.0.0.1, on a fresh copy of
-// the built data, whose log and children the test can read.
+// A server run by a test or a benchmark as a child process, zorweb above
+// all: on 127.0.0.1, on a fresh copy of the built data, its log and children
+// there to read.
 #pragma once
 
 #include <sys/types.h>
@@ -16,22 +17,17 @@
 
 namespace zor::testing {
 
-class ZorwebProcess {
+class ServerProcess {
 public:
-    // Starts zorweb with `arguments` after --listen and --data, and with
-    // `environment` added to this process's (less any password hash); on
-    // `data` when given (which it leaves as it is), else on a copy of the
-    // built data of its own.
-    explicit ZorwebProcess(const std::vector<std::string>& arguments = {},
-                           const std::vector<std::string>& environment = {},
-                           const std::filesystem::path& data = {});
-    ~ZorwebProcess();
-    ZorwebProcess(const ZorwebProcess&) = delete;
-    ZorwebProcess& operator=(const ZorwebProcess&) = delete;
+    // Kills the server if it still runs, and removes its copy of the data
+    // (a folder it was given stays as it is).
+    virtual ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
 
     unsigned short Port() const { return port_; }
     pid_t Pid() const { return pid_; }
-    // What it has written to standard error so far.
+    // What it has written to its log (standard error) so far.
     std::string Log();
     // Its child processes, zombies included.
     std::vector<pid_t> Children() const;
@@ -41,14 +37,48 @@ public:
     // was still running after `limit` (then it is killed).
     int Stop(int signal, std::chrono::milliseconds limit);
 
+protected:
+    // Makes the copy of the built data, in a new folder named from `name`;
+    // or, when `data` is given, works on that folder.
+    explicit ServerProcess(const std::string& name, const std::filesystem::path& data = {});
+    // The data folder.
+    const std::filesystem::path& Folder() const { return folder_; }
+    // Starts `args` with `env` in `directory`, standard error (and with
+    // `outputToo` standard output) going to the log.
+    void Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& directory,
+               bool outputToo);
+    // Waits up to `limit` for its log to grow, or for nothing more to come.
+    void WaitForLog(std::chrono::milliseconds limit);
+    // Whether it has ended (and is reaped) already.
+    bool Ended();
+
+    unsigned short port_ = 0;
+
 private:
     std::filesystem::path folder_;
     bool ownFolder_ = true;
     pid_t pid_ = -1;
     int log_ = -1;
     std::string logText_;
-    unsigned short port_ = 0;
 };
+
+class ZorwebProcess : public ServerProcess {
+public:
+    // Starts zorweb with `arguments` after --listen and --data, and with
+    // `environment` added to this process's (less any password hash); on
+    // `data` when given (which it leaves as it is), else on a copy of the
+    // built data of its own.
+    explicit ZorwebProcess(const std::vector<std::string>& arguments = {},
+                           const std::vector<std::string>& environment = {},
+                           const std::filesystem::path& data = {});
+};
+
+// The child processes of `parent`, zombies included.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
+// Upgrade headers as a browser sends them, with one header changed, added
+// or (an empty value) left out.
+Headers Upgrade(unsigned short port, const std::string& name = "", const std::string& value = "");
 
 // What a shell command prints, and its exit status.
 std::pair<std::string, int> CommandOutput(const std::string& command);

@@ -28,23 +28,6 @@ constexpr const char* kHost = "127.0.0.1";
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
 bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
 
-// Upgrade headers as a browser sends them, with one header changed or left out.
-Headers Upgrade(unsigned short port, const std::string& name = "", const std::string& value = "") {
-    Headers headers = {{"Connection", "Upgrade"},
-                       {"Upgrade", "websocket"},
-                       {"Sec-WebSocket-Version", "13"},
-                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
-                       {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
-    for (auto it = headers.begin(); it != headers.end(); ++it) {
-        if (it->first != name) continue;
-        if (value.empty()) headers.erase(it);
-        else it->second = value;
-        return headers;
-    }
-    if (!name.empty()) headers.emplace_back(name, value);
-    return headers;
-}
-
 TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     ZorwebProcess server;
     const HttpReply page = HttpRequest(kHost, server.Port(), "GET", "/");
@@ -57,6 +40,12 @@ TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     } cases[] = {
         {"GET", "/", 200, "text/html", "<title>ZOR HELP</title>"},
         {"GET", "/?x=1", 200, "text/html", "id=\"screen\""},
+        // The page holds xterm.js's stylesheet, and loads one script.
+        {"GET", "/", 200, "text/html", ".xterm-viewport"},
+        {"GET", "/", 200, "text/html", "<script src=\"/zorweb.js\"></script>"},
+        {"GET", "/zorweb.js", 200, "text/javascript", "CanvasAddon"},
+        {"GET", "/zorweb.js", 200, "text/javascript", "zorTerminal"},
+        {"GET", "busy-page", 404, "text/plain", ""},
         {"GET", "/xterm.js", 200, "text/javascript", "Terminal"},
         {"GET", "/xterm.css", 200, "text/css", ".xterm"},
         {"GET", "/addon-canvas.js", 200, "text/javascript", "CanvasAddon"},

@@ -1,11 +1,30 @@
-# Writes OUT, a C++ source that holds each file of the page as bytes.
-# LIST names one asset a line: the path it is served at, its content type
-# and the file, separated by '|'.
+# Writes OUT, a C++ source that holds each file of the page as bytes, as it
+# is and compressed: gzip at its highest level (GZIP) and Brotli at its
+# highest (BROTLI), each kept only when smaller than the file, with a strong
+# ETag of its own bytes. LIST names one asset a line: the path it is served
+# at, its content type and the file, separated by '|'. The compressed copies
+# are made in WORK.
 file(STRINGS "${LIST}" entries)
+file(MAKE_DIRECTORY "${WORK}")
 set(body "// Made by embed_assets.cmake from the page's files; not to be edited.\n")
 string(APPEND body "#include \"assets.h\"\n\n#include <array>\n\nnamespace zor::web {\nnamespace {\n\n")
 set(table "")
 set(index 0)
+
+# Appends to `body` the bytes of `file` as the array `name`, and sets `out`
+# to a Representation of them.
+function(embed name file out)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  file(SHA256 "${file}" hash)
+  string(SUBSTRING "${hash}" 0 20 tag)
+  set(body "${body}const unsigned char ${name}[${size} + 1] = {${bytes}0};\n" PARENT_SCOPE)
+  set(${out} "Representation{std::string_view(reinterpret_cast<const char*>(${name}), ${size}), \"\\\"${tag}\\\"\"}"
+      PARENT_SCOPE)
+endfunction()
+
 foreach(entry IN LISTS entries)
   if(NOT entry MATCHES "^([^|]+)\\|([^|]+)\\|(.+)$")
     message(FATAL_ERROR "bad asset line: ${entry}")
@@ -13,12 +32,28 @@ foreach(entry IN LISTS entries)
   set(path "${CMAKE_MATCH_1}")
   set(type "${CMAKE_MATCH_2}")
   set(source "${CMAKE_MATCH_3}")
-  file(READ "${source}" hex HEX)
-  string(LENGTH "${hex}" digits)
-  math(EXPR size "${digits} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(APPEND body "const unsigned char kAsset${index}[${size} + 1] = {${bytes}0};\n")
-  string(APPEND table "    Asset{\"${path}\", \"${type}\", std::string_view(reinterpret_cast<const char*>(kAsset${index}), ${size})},\n")
+  file(SIZE "${source}" plain_size)
+  embed(kAsset${index} "${source}" identity)
+  set(codings "")
+  foreach(coding gzip brotli)
+    set(packed "${WORK}/${index}.${coding}")
+    if(coding STREQUAL "gzip")
+      execute_process(COMMAND "${GZIP}" -9 -n -c "${source}" OUTPUT_FILE "${packed}" RESULT_VARIABLE failed)
+    else()
+      execute_process(COMMAND "${BROTLI}" -q 11 -c "${source}" OUTPUT_FILE "${packed}" RESULT_VARIABLE failed)
+    endif()
+    if(failed)
+      message(FATAL_ERROR "${coding} could not compress ${source}")
+    endif()
+    file(SIZE "${packed}" packed_size)
+    if(packed_size LESS plain_size)
+      embed(kAsset${index}_${coding} "${packed}" representation)
+    else()
+      set(representation "Representation{}")
+    endif()
+    string(APPEND codings ", ${representation}")
+  endforeach()
+  string(APPEND table "    Asset{\"${path}\", \"${type}\", {${identity}${codings}}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND body "\nconst std::array<Asset, ${index}> kAssets = {\n${table}};\n\n}  // namespace\n\n")

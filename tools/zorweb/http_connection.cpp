@@ -5,8 +5,10 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <cstdint>
+#include <optional>
 
 #include "assets.h"
+#include "negotiation.h"
 #include "offline_site.h"
 #include "rules.h"
 #include "server.h"
@@ -56,19 +58,6 @@ std::string_view PolicyFor(std::string_view path) {
     for (const PathPolicy& row : kPolicies)
         if (path.starts_with(row.prefix)) return row.policy;
     return kNothingPolicy;
-}
-
-// The page, and the same page telling that every session is taken.
-const std::string& Page(bool busy) {
-    static const std::string ready(FindAsset("/")->body);
-    static const std::string full = [] {
-        std::string page = ready;
-        const std::string marker = "data-busy=\"0\"";
-        const auto at = page.find(marker);
-        if (at != std::string::npos) page.replace(at, marker.size(), "data-busy=\"1\"");
-        return page;
-    }();
-    return busy ? full : ready;
 }
 
 // Every X-Forwarded-For line of the request, joined in order.
@@ -177,10 +166,6 @@ void HttpConnection::Handle(Request request) {
         Upgrade(std::move(request), address);
         return;
     }
-    if (target == "/") {
-        Respond(request, http::status::ok, "text/html; charset=utf-8", Page(server_.Busy()), {});
-        return;
-    }
     if (target == "/offline") {
         Respond(request, http::status::moved_permanently, kText, "/offline/\n", {{http::field::location, "/offline/"}});
         return;
@@ -189,12 +174,31 @@ void HttpConnection::Handle(Request request) {
         ServeOffline(request, target.substr(std::string_view("/offline/").size()));
         return;
     }
-    const Asset* asset = FindAsset(target);
+    // The page, or the same page telling that every session is taken.
+    const Asset* asset = target == "/" && server_.Busy() ? FindAsset(kBusyPage)
+                         : target.starts_with('/')       ? FindAsset(target)
+                                                         : nullptr;
     if (!asset) {
         Respond(request, http::status::not_found, kText, "Not found.\n", {});
         return;
     }
-    Respond(request, http::status::ok, asset->contentType, asset->body, {});
+    Serve(request, *asset);
+}
+
+// A file in the coding the request accepts best, or a 304 when the copy
+// the browser holds is that very one.
+void HttpConnection::Serve(const Request& request, const Asset& asset) {
+    const auto accept = request.find(http::field::accept_encoding);
+    const Codings available = asset.Available();
+    const ContentCoding coding = ChooseCoding(
+        accept == request.end() ? std::nullopt : std::optional<std::string_view>(accept->value()), available);
+    const Representation& representation = asset.In(coding);
+    Fields fields = {{http::field::etag, std::string(representation.etag)}};
+    if (available.gzip || available.brotli) fields.emplace_back(http::field::vary, "Accept-Encoding");
+    if (coding != ContentCoding::Identity) fields.emplace_back(http::field::content_encoding, CodingName(coding));
+    const bool held = ETagMatches(request[http::field::if_none_match], representation.etag);
+    Respond(request, held ? http::status::not_modified : http::status::ok, asset.contentType, representation.body,
+            std::move(fields));
 }
 
 // The offline page's files (under their own policy, kPolicies). The
@@ -275,7 +279,9 @@ void HttpConnection::Respond(const Request& request, http::status status, std::s
     response->set("Content-Security-Policy", PolicyFor(path.substr(0, path.find('?'))));
     for (auto& [field, value] : extra) response->set(field, value);
     response->keep_alive(request.keep_alive());
-    if (request.method() == http::verb::head) {
+    // A HEAD and a 304 tell the length of what a GET would be sent, and send
+    // nothing.
+    if (request.method() == http::verb::head || status == http::status::not_modified) {
         response->content_length(body.size());
     } else {
         response->body() = std::string(body);

@@ -22,6 +22,7 @@
 
 namespace zor::web {
 
+struct Asset;
 class Server;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -52,6 +53,7 @@ private:
     void Read();
     void Malformed(boost::beast::error_code ec);
     void Handle(Request request);
+    void Serve(const Request& request, const Asset& asset);
     void Upgrade(Request request, const std::string& address);
     void ServeOffline(const Request& request, std::string_view name);
     void Refuse(Request& request, const std::string& address, boost::beast::http::status status,

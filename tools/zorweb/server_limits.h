@@ -70,11 +70,28 @@ struct Limits {
     std::size_t logLinesPerInterval = 10;
     std::size_t logAddressesKept = 1000;
 
-    // The program: its output read this much at a time; after a hang-up it
-    // has `hangUpGrace` to save and end before SIGKILL, which at shutdown it
-    // has `killGrace` to take effect; once it has ended, what it wrote last is
+    // Compression (permessage-deflate, when the browser offers it): the
+    // program's output is compressed with a history of 2^deflateWindowBits
+    // bytes, at memory level deflateMemoryLevel and effort deflateLevel,
+    // which costs a session 2^(bits + 2) + 2^(level + 9) bytes beside the
+    // compressor's fixed 13 kB; the browser must keep what it sends to a
+    // window of 2^inflateWindowBits bytes, or the stream goes uncompressed.
+    int deflateWindowBits = 13;
+    int deflateMemoryLevel = 1;
+    int deflateLevel = 3;
+    int inflateWindowBits = 9;
+    // A compressed message goes out in frames of at most this many bytes,
+    // each compressed into a buffer of this size that the session keeps.
+    std::size_t compressedFrameBytes = 1024;
+
+    // The program: its output read this much at a time, which is all that a
+    // read of a pseudo-terminal's master side gives at once (Linux hands on at
+    // most 4095 bytes a read, what its line discipline holds), so a larger
+    // buffer would only sit idle in every session; after a hang-up it has
+    // `hangUpGrace` to save and end before SIGKILL, which at shutdown it has
+    // `killGrace` to take effect; once it has ended, what it wrote last is
     // read for at most `drainAfterExit`.
-    std::size_t outputBytes = 16384;
+    std::size_t outputBytes = 4096;
     std::chrono::seconds hangUpGrace{10};
     std::chrono::seconds killGrace{2};
     std::chrono::seconds drainAfterExit{2};

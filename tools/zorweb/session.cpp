@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "negotiation.h"
 #include "server.h"
 
 namespace zor::web {
@@ -46,13 +47,32 @@ Session::Session(Server& server, beast::tcp_stream stream, http::request<http::s
 void Session::Start() {
     const Limits& limits = server_.Options().limits;
     beast::get_lowest_layer(ws_).expires_never();
+    // Each frame goes at once, small as it is, not held back for the
+    // acknowledgement of the one before (Nagle's algorithm).
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = limits.handshakeTimeout;
     timeouts.idle_timeout = limits.silenceTimeout;
     timeouts.keep_alive_pings = true;
     ws_.set_option(timeouts);
-    ws_.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& response) { response.set(http::field::server, kServerName); }));
+    // Compression of the program's output when the browser offers it, each
+    // message using what the ones before it sent; the browser compresses
+    // each of its messages on its own (the password goes that way).
+    websocket::permessage_deflate deflate;
+    deflate.server_enable = true;
+    deflate.server_max_window_bits = limits.deflateWindowBits;
+    deflate.client_max_window_bits = BrowserWindowBits(request_[http::field::sec_websocket_extensions], limits);
+    deflate.client_no_context_takeover = true;
+    deflate.compLevel = limits.deflateLevel;
+    deflate.memLevel = limits.deflateMemoryLevel;
+    ws_.set_option(deflate);
+    ws_.write_buffer_bytes(limits.compressedFrameBytes);
+    // The decorator sees the handshake's answer once the extension is agreed.
+    ws_.set_option(websocket::stream_base::decorator([this](websocket::response_type& response) {
+        response.set(http::field::server, kServerName);
+        compressed_ = response.count(http::field::sec_websocket_extensions) > 0;
+    }));
     ws_.read_message_max(limits.messageBytes);
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->Accepted(ec); });
 }
@@ -250,7 +270,7 @@ void Session::LogEnd() {
     line.precision(1);
     line << "session from " << address_ << " started " << Timestamp(started_) << " ended " << Timestamp(ended)
          << " exit " << program_->ExitCode() << " after " << std::chrono::duration<double>(ended - started_).count()
-         << " s (" << endReason_ << ")";
+         << " s" << (compressed_ ? ", compressed" : "") << " (" << endReason_ << ")";
     server_.Log(line.str());
 }
 

@@ -105,6 +105,7 @@ private:
     std::string exitMessage_;
     std::string endReason_;
     std::chrono::system_clock::time_point started_{};
+    bool compressed_ = false;  // permessage-deflate agreed
     Stage stage_ = Stage::Starting;
     Socket socket_ = Socket::Handshake;
 };
