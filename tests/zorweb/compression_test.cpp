@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 constexpr const char* kHost = "127.0.0.1";
 constexpr int kCompressedFrame = 0x40;  // RSV1 of a frame's first byte
 
-// `bytes` decoded by the coding's own tool.
+// `bytes` decoded by the coding's own tool; "(not decoded)" when the tool
+// finds them damaged (a wrong check sum or length, say).
 std::string Decoded(const std::string& coding, const std::string& bytes) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("zorweb-coded-" + std::to_string(::getpid()));
@@ -38,7 +39,7 @@ std::string Decoded(const std::string& coding, const std::string& bytes) {
         char buffer[65536];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
+        if (::pclose(pipe) != 0) out = "(not decoded)";
     }
     std::filesystem::remove(file);
     return out;
@@ -111,6 +112,56 @@ TEST(ZorwebPage, EachFileIsItselfInEveryCodingAndAReloadCostsA304) {
         std::sort(etags.begin(), etags.end());
         EXPECT_EQ(std::unique(etags.begin(), etags.end()) - etags.begin(), 3);
     }
+}
+
+// The offline page's files, read from their folder at start: gzipped then
+// where that is smaller (there is no Brotli for them), served as the page's
+// own are, its policy and the single file's download name kept.
+TEST(ZorwebOfflineSite, EachFileGoesGzippedWhereThatIsSmaller) {
+    const std::filesystem::path site =
+        std::filesystem::temp_directory_path() / ("zorweb-offline-coded-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    std::string page = "<!DOCTYPE html><title>offline</title>";
+    for (int i = 0; i < 200; ++i) page += "<button data-key=\"F" + std::to_string(i % 12) + "\">F</button>\n";
+    std::string noise;
+    for (unsigned x = 1; noise.size() < 4096;) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 23));
+    struct File {
+        const char* name;
+        std::string body;
+        bool gzipped;
+    };
+    const std::vector<File> files = {
+        {"index.html", page, true},
+        {"zorhelp-offline.html", page + "<p>one file</p>", true},
+        {"zorhelp.wasm", noise, false},
+        {"config.js", "x", false},
+    };
+    for (const File& f : files) std::ofstream(site / f.name, std::ios::binary) << f.body;
+    ZorwebProcess server({"--offline", site.string()});
+    const unsigned short port = server.Port();
+    ForEachCase(files, &File::name, [&](const File& f) {
+        const std::string path = std::string("/offline/") + f.name;
+        const HttpReply plain = HttpRequest(kHost, port, "GET", path);
+        ASSERT_EQ(plain.status, 200);
+        EXPECT_TRUE(plain.body == f.body);
+        EXPECT_EQ(Field(plain, "content-encoding"), "");
+        EXPECT_EQ(Field(plain, "vary"), f.gzipped ? "Accept-Encoding" : "");
+        const HttpReply reply = HttpRequest(kHost, port, "GET", path, {{"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(Field(reply, "content-encoding"), f.gzipped ? "gzip" : "");
+        EXPECT_TRUE((f.gzipped ? Decoded("gzip", reply.body) : reply.body) == f.body);
+        if (f.gzipped) {
+            EXPECT_LT(reply.body.size(), f.body.size() / 4);
+        }
+        EXPECT_EQ(Field(reply, "etag") == Field(plain, "etag"), !f.gzipped);
+        EXPECT_NE(Field(reply, "content-security-policy").find("'wasm-unsafe-eval'"), std::string::npos);
+        EXPECT_EQ(Field(reply, "content-disposition").empty(), std::string_view(f.name) != "zorhelp-offline.html");
+        const HttpReply again = HttpRequest(kHost, port, "GET", path,
+                                            {{"Accept-Encoding", "gzip"}, {"If-None-Match", Field(reply, "etag")}});
+        EXPECT_EQ(again.status, 304);
+        EXPECT_TRUE(again.body.empty());
+    });
+    std::filesystem::remove_all(site);
 }
 
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }

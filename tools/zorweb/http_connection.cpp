@@ -187,13 +187,14 @@ void HttpConnection::Handle(Request request) {
 
 // A file in the coding the request accepts best, or a 304 when the copy
 // the browser holds is that very one.
-void HttpConnection::Serve(const Request& request, const Asset& asset) {
+void HttpConnection::Serve(const Request& request, const Asset& asset, Fields extra) {
     const auto accept = request.find(http::field::accept_encoding);
     const Codings available = asset.Available();
     const ContentCoding coding = ChooseCoding(
         accept == request.end() ? std::nullopt : std::optional<std::string_view>(accept->value()), available);
     const Representation& representation = asset.In(coding);
-    Fields fields = {{http::field::etag, std::string(representation.etag)}};
+    Fields fields = std::move(extra);
+    fields.emplace_back(http::field::etag, std::string(representation.etag));
     if (available.gzip || available.brotli) fields.emplace_back(http::field::vary, "Accept-Encoding");
     if (coding != ContentCoding::Identity) fields.emplace_back(http::field::content_encoding, CodingName(coding));
     const bool held = ETagMatches(request[http::field::if_none_match], representation.etag);
@@ -213,7 +214,7 @@ void HttpConnection::ServeOffline(const Request& request, std::string_view name)
     Fields extra;
     if (name.ends_with(".html") && name != "index.html")
         extra.emplace_back(http::field::content_disposition, "attachment; filename=\"" + std::string(name) + "\"");
-    Respond(request, http::status::ok, file->contentType, file->body, std::move(extra));
+    Serve(request, file->View(name), std::move(extra));
 }
 
 // A request refused with the status that says why: counted in the log, and

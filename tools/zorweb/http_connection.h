@@ -53,7 +53,7 @@ private:
     void Read();
     void Malformed(boost::beast::error_code ec);
     void Handle(Request request);
-    void Serve(const Request& request, const Asset& asset);
+    void Serve(const Request& request, const Asset& asset, Fields extra = {});
     void Upgrade(Request request, const std::string& address);
     void ServeOffline(const Request& request, std::string_view name);
     void Refuse(Request& request, const std::string& address, boost::beast::http::status status,

@@ -1,5 +1,10 @@
 #include "offline_site.h"
 
+#include <boost/beast/zlib/deflate_stream.hpp>
+#include <boost/crc.hpp>
+
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -27,6 +32,43 @@ std::string ContentType(const std::filesystem::path& name) {
     return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
 
+// A strong ETag of `bytes` (FNV-1a, 64 bits), quoted.
+std::string ETagOf(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3u;
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return tag;
+}
+
+void PutLittleEndian(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// `bytes` in gzip (RFC 1952) at deflate's best level, by Beast's deflate;
+// empty when that is no smaller.
+std::string Gzipped(std::string_view bytes) {
+    namespace zlib = boost::beast::zlib;
+    zlib::deflate_stream deflate;
+    deflate.reset(9, 15, 9, zlib::Strategy::normal);
+    std::string out("\x1f\x8b\x08\0\0\0\0\0\x02\xff", 10);  // no name or time; best compression; unknown OS
+    out.resize(out.size() + deflate.upper_bound(bytes.size()));
+    zlib::z_params zs;
+    zs.next_in = bytes.data();
+    zs.avail_in = bytes.size();
+    zs.next_out = out.data() + 10;
+    zs.avail_out = out.size() - 10;
+    boost::beast::error_code ec;
+    deflate.write(zs, zlib::Flush::finish, ec);
+    if (ec != zlib::error::end_of_stream) return {};
+    out.resize(10 + zs.total_out);
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.data(), bytes.size());
+    PutLittleEndian(out, crc.checksum());
+    PutLittleEndian(out, static_cast<std::uint32_t>(bytes.size()));
+    return out.size() < bytes.size() ? out : std::string();
+}
+
 }  // namespace
 
 const SiteFile* OfflineSite::Find(std::string_view name) const {
@@ -44,7 +86,13 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder) {
         std::ostringstream body;
         body << in.rdbuf();
         if (in.bad()) continue;
-        site.files[name] = SiteFile{ContentType(entry.path()), body.str()};
+        SiteFile file;
+        file.contentType = ContentType(entry.path());
+        file.body = body.str();
+        file.etag = ETagOf(file.body);
+        file.gzip = Gzipped(file.body);
+        if (!file.gzip.empty()) file.gzipEtag = ETagOf(file.gzip);
+        site.files[name] = std::move(file);
     }
     if (!site.files.contains("index.html")) site.files.clear();
     return site;

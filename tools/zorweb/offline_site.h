@@ -11,11 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "assets.h"
+
 namespace zor::web {
 
 struct SiteFile {
     std::string contentType;
-    std::string body;
+    std::string body, etag;
+    std::string gzip, gzipEtag;  // empty: gzip made it no smaller
+
+    // The file as zorweb's own files are served, at `path`.
+    Asset View(std::string_view path) const {
+        return {path, contentType, {{{body, etag}, {gzip, gzipEtag}, {}}}};
+    }
 };
 
 struct OfflineSite {
