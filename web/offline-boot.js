@@ -36,24 +36,18 @@
   }
 
   // A run of the program on a thread of its own: the worker file beside the
-  // page, or in the single-file page the scripts it is made of, inlined
-  // there. The thread compiles the program itself, so that nothing on the
-  // page's thread holds its start up.
+  // page, which starts the run itself (compiling the program there, so that
+  // nothing on the page's thread holds its start up); or in the single-file
+  // page the scripts it is made of, inlined there, told the program's bytes
+  // and the page's settings, inlined too.
   function run() {
     var own = inlined('zor-worker');
-    var worker;
-    if (own === null) {
-      worker = new Worker('offline-worker.js');
-    } else {
-      var parts = [inlined('zor-program'), inlined('zor-storage'), own];
-      worker = new Worker(URL.createObjectURL(new Blob(parts, { type: 'text/javascript' })));
-    }
-    var start = wasmSource();
-    start.start = true;
-    // The single-file page has its settings inlined; beside the page the
-    // thread reads config.js itself.
-    if (window.ZOR_CONFIG) start.passwordHash = window.ZOR_CONFIG.passwordHash || '';
-    worker.postMessage(start, start.wasmBytes ? [start.wasmBytes.buffer] : []);
+    if (own === null) return new Worker('offline-worker.js');
+    var parts = [inlined('zor-program'), inlined('zor-storage'), own];
+    var worker = new Worker(URL.createObjectURL(new Blob(parts, { type: 'text/javascript' })));
+    var bytes = wasmBytes();
+    worker.postMessage({ start: true, wasmBytes: bytes, passwordHash: (window.ZOR_CONFIG || {}).passwordHash || '' },
+      [bytes.buffer]);
     return worker;
   }
 
@@ -61,10 +55,36 @@
   var kept = [];
   var failure = null;
   var first = run();
-  first.onmessage = function (event) { kept.push(event); };
-  first.onerror = function (event) { failure = event.message; };
+
+  // The page sets itself up (its terminal: tens of milliseconds of this
+  // thread) once the first run's thread is up, which takes turns of this
+  // thread to start: kept busy, it would hold the program's start, and its
+  // paced opening, back by as much. The thread says so first thing; a
+  // thread that fails, or says nothing within UP_LIMIT, holds nothing back.
+  var UP_LIMIT = 100;
+  var waiting = [];
+  function up() {
+    if (waiting === null) return;
+    var ready = waiting;
+    waiting = null;
+    ready.forEach(function (f) { setTimeout(f, 0); });
+  }
+  setTimeout(up, UP_LIMIT);
+  first.onmessage = function (event) {
+    if (event.data.up) up();
+    else kept.push(event);
+  };
+  first.onerror = function (event) {
+    failure = event.message;
+    up();
+  };
 
   window.ZorBoot = {
+    // Runs `f` once the first run's thread is up.
+    whenUp: function (f) {
+      if (waiting === null) setTimeout(f, 0);
+      else waiting.push(f);
+    },
     compile: compile,
     inlined: inlined,
     run: run,

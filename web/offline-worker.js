@@ -4,10 +4,13 @@
 // messages with the page: the frames go to the page's terminal, the keys and
 // clicks come back.
 //
-//   from the page  {start, wasmUrl or wasmBytes[, passwordHash]}, {input: bytes}
-//   to the page    {write: bytes}, {print: text}, {storage: bool},
-//                  {saving: bool}, {exit: code}, {failed: text}
+//   from the page  {start, wasmBytes, passwordHash} (the single-file page),
+//                  {input: bytes}
+//   to the page    {up: true} (first thing), {write: bytes}, {print: text},
+//                  {storage: bool}, {saving: bool}, {exit: code}, {failed: text}
 'use strict';
+
+postMessage({ up: true });
 
 // The program compiled from the .wasm beside the page, or from its bytes.
 function compile(source) {
@@ -19,14 +22,6 @@ function compile(source) {
     });
 }
 
-// Beside the page, the program's files are known: its compiling begins
-// before its scripts and the page's settings (config.js) are read. The
-// single-file page sends its bytes and its settings.
-var early = null;
-if (typeof self.ZorHelpModule === 'undefined') {
-  early = { url: 'zorhelp.wasm', compiled: compile({ wasmUrl: 'zorhelp.wasm' }) };
-  importScripts('zorhelp.js', 'offline-storage.js', 'config.js');
-}
 
 var queue = [];
 var waiter = null;
@@ -66,11 +61,7 @@ var page = {
 
 function line(text) { postMessage({ print: text }); }
 
-function start(message) {
-  var compiled = early && message.wasmUrl === early.url ? early.compiled : compile(message);
-  early = null;
-  var passwordHash = message.passwordHash !== undefined ? message.passwordHash
-    : (self.ZOR_CONFIG || {}).passwordHash || '';
+function start(compiled, passwordHash) {
   compiled.then(function (wasm) { run(wasm, passwordHash); })
     .catch(function (e) { postMessage({ failed: String(e) }); });
 }
@@ -96,9 +87,20 @@ function run(wasm, passwordHash) {
 self.onmessage = function (event) {
   var message = event.data;
   if (message.start) {
-    start(message);
+    start(compile(message), message.passwordHash);
   } else if (message.input) {
     queue.push(message.input);
     if (waiter) waiter();
   }
 };
+
+// Beside the page the program's files are known, so the run starts as this
+// thread does, its compiling begun before its scripts and the page's
+// settings (config.js) are read: a word from the page would come only once
+// the page's own thread is free, which setting the page up keeps busy. The
+// single-file page sends the program's bytes and its settings.
+if (typeof self.ZorHelpModule === 'undefined') {
+  var compiled = compile({ wasmUrl: 'zorhelp.wasm' });
+  importScripts('zorhelp.js', 'offline-storage.js', 'config.js');
+  start(compiled, (self.ZOR_CONFIG || {}).passwordHash || '');
+}

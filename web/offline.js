@@ -4,7 +4,8 @@
 // (offline-worker.js); its working folder is in the browser's storage for
 // this site (offline-storage.js). The "Dados" panel exports and imports the
 // catalogue and restores the shipped data, each on the storage itself.
-(function () {
+// All of it once the program's thread is up (offline-boot.js says why).
+window.ZorBoot.whenUp(function () {
   'use strict';
 
   var storage = window.ZorStorage;
@@ -241,4 +242,4 @@
   }
 
   start();
-})();
+});
