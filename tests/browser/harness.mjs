@@ -154,6 +154,8 @@ export const ANSI_PALETTE = ANSI_TO_PC.map((pc) => VGA[pc]);
 // (-1 for the default colour), inverse and bold already applied.
 function readTerminalInPage() {
   const t = window.zorTerminal;
+  // The offline page makes its terminal once the program's thread is up.
+  if (t === undefined) return null;
   const b = t.buffer.active;
   const boldBright = t.options.drawBoldTextInBrightColors !== false;
   const colour = (cell, fg) => {
@@ -191,6 +193,11 @@ function readTerminalInPage() {
 // and the theme's default colours.
 export async function readScreen(page) {
   const raw = await page.evaluate(readTerminalInPage);
+  if (raw === null) {
+    // No terminal yet: nothing shows.
+    const blank = Array.from({ length: ROWS }, () => Array.from({ length: COLS }, () => ({ ch: ' ', fg: null, bg: null })));
+    return { cols: COLS, rows: ROWS, cells: blank, cursor: [0, 0], text: blank.map((row) => ' '.repeat(row.length)) };
+  }
   const hex = (v, isFg) => {
     if (v === -1) return (isFg ? raw.foreground : raw.background)?.toLowerCase() ?? null;
     if (v === 'default-fg') return raw.foreground?.toLowerCase() ?? null;
