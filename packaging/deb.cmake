@@ -18,9 +18,9 @@ set(CPACK_PACKAGE_NAME zorhelp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZOR_DEB_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The packaged zortool knows where its shipped data is, whatever the build
-# folder's own install prefix.
-target_compile_definitions(zortoollib PRIVATE
+# The packaged programs know where their shipped data is, whatever the
+# build folder's own install prefix.
+target_compile_definitions(zorruntime PRIVATE
   ZOR_PACKAGED_DATA_DIR="${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zorhelp")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -17,6 +17,7 @@
 #include "key_viewer.h"
 #include "password_command.h"
 #include "runtime/default_working_folder.h"
+#include "runtime/shipped_data.h"
 #include "screenshot.h"
 #include "working_folder.h"
 

@@ -14,8 +14,8 @@
 
 #include "options.h"
 #include "pty_program.h"
+#include "runtime/shipped_data.h"
 #include "server.h"
-#include "working_folder.h"
 
 int main(int argc, char** argv) {
     using namespace zor::web;
