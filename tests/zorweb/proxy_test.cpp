@@ -1,12 +1,9 @@
 // zorweb behind Debian's nginx, set up with the very snippet the README
 // shows: two servers on one working folder, nginx on a loopback port of its
 // own, started by the test as a child in a scratch folder and stopped after.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/loopback_port.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 #include "zorweb/zorweb_process.h"
@@ -39,34 +37,6 @@ constexpr std::size_t kRecordBytes = 264;
 
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
 bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
-
-sockaddr_in Loopback(unsigned short port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, kHost, &address.sin_addr);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A loopback port nothing listens on just now.
-unsigned short FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(unsigned short port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // The lines of `text` from the one that is `first` (after `indent`), each
 // without its indent, up to the first that is not indented, or `end` (if
@@ -149,7 +119,7 @@ public:
             ::_exit(127);
         }
         const auto deadline = Clock::now() + 10s;
-        while (!Accepts(port_)) {
+        while (!LoopbackPortAccepts(port_)) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -198,7 +168,7 @@ protected:
         fs::create_directories(data_);
         for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
             fs::copy_file(entry.path(), data_ / entry.path().filename());
-        const unsigned short port = FreePort();
+        const unsigned short port = FreeLoopbackPort();
         name_ = "zor.test:" + std::to_string(port);
         const std::vector<std::string> arguments = {"--origin", "http://" + name_, "--trust-proxy",
                                                     "--sessions-per-minute", "2"};
