@@ -135,13 +135,13 @@ private:
     // %[[:]flags][width[.precision]][doxX]: printf's conversion of a number.
     // Anything else after the % is no operation.
     void Printf(char first) {
-        std::string spec = "%";
+        std::string format = "%";
         std::size_t i = at_ - 1;
         char c = first;
         auto next = [&] { c = i + 1 < s_.size() ? s_[++i] : '\0'; };
         auto keepWhile = [&](auto accepts) {
             while (accepts(c)) {
-                spec.push_back(c);
+                format.push_back(c);
                 next();
             }
         };
@@ -160,15 +160,15 @@ private:
         keepWhile([](char f) { return f == '-' || f == '#' || f == ' '; });
         keepWhile(digit);
         if (c == '.') {
-            spec.push_back(c);
+            format.push_back(c);
             next();
             keepWhile(digit);
         }
         if (!IsConversion(c)) return;
         at_ = i + 1;
-        spec.push_back(c);
+        format.push_back(c);
         std::array<char, 512> text{};
-        const int n = std::snprintf(text.data(), text.size(), spec.c_str(), Pop());
+        const int n = std::snprintf(text.data(), text.size(), format.c_str(), Pop());
         if (n > 0) out_.append(text.data(), static_cast<std::size_t>(std::min<int>(n, text.size() - 1)));
     }
 
