@@ -98,9 +98,9 @@ std::size_t Entries(const fs::path& dir) {
 
 class SharedFolder : public testing::TempDirTest {
 protected:
-    void RequireRoot() {
-        if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
-    }
+    // GTEST_SKIP returns only from the function it stands in, so each test
+    // skips itself on this.
+    static bool CannotActAsTwoUsers() { return geteuid() != 0; }
     static void Own(const fs::path& path, uid_t uid, gid_t gid) { ASSERT_EQ(lchown(path.c_str(), uid, gid), 0) << path; }
 };
 
@@ -108,7 +108,7 @@ protected:
 // work); then the owner leaves the O&M menu. Only the file that was loaded is
 // ever replaced, and a link is followed only to a file of the link's owner.
 TEST_F(SharedFolder, ASaveReplacesOnlyTheFileThatWasLoaded) {
-    RequireRoot();
+    if (CannotActAsTwoUsers()) GTEST_SKIP() << "acting as two users needs root";
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> before, afterLoad;
@@ -174,7 +174,7 @@ TEST_F(SharedFolder, ASaveReplacesOnlyTheFileThatWasLoaded) {
 // catalogue keeps the group and its permission bits, so the other can still
 // load it for reading and writing.
 TEST_F(SharedFolder, AGroupSharedCatalogueStaysOpenToTheGroupAfterAnyonesSave) {
-    RequireRoot();
+    if (CannotActAsTwoUsers()) GTEST_SKIP() << "acting as two users needs root";
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_exec |
                              fs::perms::others_read);
     Own(dir, 0, kSharedGroup);
