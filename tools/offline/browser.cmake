@@ -32,7 +32,12 @@ add_dependencies(zorhelp zorshipped)
 set_target_properties(zorhelp PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 set(ZOR_PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/src/device/browser_page.js)
 target_link_options(zorhelp PRIVATE
-  -fexceptions -O3
+  # The objects are compiled at -O2, which makes a smaller module than -O3
+  # (CMakeLists.txt); the link optimises at -O3 whatever the build type:
+  # there wasm-opt and the script's minifier make the module a little
+  # smaller and the script 6 kB smaller than at -O2, the two together
+  # smaller both gzipped and in Brotli.
+  -O3
   # One module the page starts anew for each run of the program, on a
   # thread of its own (a worker), and runs main itself so that it knows when
   # main has returned.
