@@ -1,8 +1,9 @@
 // What the access password needs of the system: crypt(3) and a check that
-// may be cut short. Two implementations, one per build: libxcrypt and a
-// child process on a Linux system (password_hashing_libxcrypt.cpp), the C
-// library's crypt_r in the program itself in a web page
-// (password_hashing_libc.cpp).
+// may be cut short. crypt_r is the same call everywhere
+// (password_hashing.cpp); the rest has two implementations, one per build:
+// libxcrypt and a child process on a Linux system
+// (password_hashing_libxcrypt.cpp), the C library in the program itself in
+// a web page (password_hashing_libc.cpp).
 #pragma once
 
 #include <chrono>

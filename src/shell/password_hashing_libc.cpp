@@ -1,12 +1,9 @@
-// The access password's system in a web page: the C library's crypt_r,
-// which checks SHA-512 crypt hashes (not yescrypt), and no child processes,
-// so a check runs in the program itself.
-#include <crypt.h>
+// The access password's system in a web page: the C library's crypt_r
+// (password_hashing.cpp), which checks SHA-512 crypt hashes (not yescrypt),
+// and no child processes, so a check runs in the program itself.
 #include <unistd.h>
 
 #include <cctype>
-#include <cstring>
-#include <memory>
 
 #include "shell/password_hashing.h"
 
@@ -36,17 +33,6 @@ bool SystemTakesSetting(const std::string& setting) {
     }
     const std::string_view salt = rest.substr(0, rest.find('$'));
     return !salt.empty() && salt.find_first_of(":\n") == std::string_view::npos;
-}
-
-std::string SystemCrypt(std::string_view phrase, const std::string& setting) {
-    auto data = std::make_unique<crypt_data>();
-    std::memset(data.get(), 0, sizeof(crypt_data));
-    std::string input(phrase);
-    const char* out = crypt_r(input.c_str(), setting.c_str(), data.get());
-    std::string result = (out != nullptr && out[0] != '*') ? std::string(out) : std::string();
-    explicit_bzero(input.data(), input.size());
-    explicit_bzero(data.get(), sizeof(crypt_data));
-    return result;
 }
 
 std::optional<std::string> SystemNewSetting(std::string_view method) {

@@ -1,5 +1,6 @@
-// The access password's system on Linux: libxcrypt, and the check of a
-// setting's cost in a child process that is killed when it runs too long.
+// The access password's system on Linux: libxcrypt (its crypt_r in
+// password_hashing.cpp), and the check of a setting's cost in a child
+// process that is killed when it runs too long.
 #include <crypt.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <memory>
 
 #include "runtime/write_all.h"
 #include "shell/password_hashing.h"
@@ -19,17 +18,6 @@ namespace zor {
 bool SystemChecksMethod(std::string_view hash) { return hash.starts_with("$y$") || hash.starts_with("$6$"); }
 
 bool SystemTakesSetting(const std::string& setting) { return crypt_checksalt(setting.c_str()) == CRYPT_SALT_OK; }
-
-std::string SystemCrypt(std::string_view phrase, const std::string& setting) {
-    auto data = std::make_unique<crypt_data>();
-    std::memset(data.get(), 0, sizeof(crypt_data));
-    std::string input(phrase);
-    const char* out = crypt_rn(input.c_str(), setting.c_str(), data.get(), sizeof(crypt_data));
-    std::string result = (out != nullptr && out[0] != '*') ? std::string(out) : std::string();
-    explicit_bzero(input.data(), input.size());
-    explicit_bzero(data.get(), sizeof(crypt_data));
-    return result;
-}
 
 std::optional<std::string> SystemNewSetting(std::string_view method) {
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
