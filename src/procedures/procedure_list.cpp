@@ -39,7 +39,10 @@ struct Entry {
 
 struct ProcedureListState {
     std::vector<ProcedureImage> images;
-    std::vector<Entry> index;  // while `sorted`, in code order and index[i].place == i
+    // index[i].place == i but inside EnsureSorted, which sorts the index and
+    // moves the images after it: the i-th code is that of the i-th image.
+    // In code order while `sorted`.
+    std::vector<Entry> index;
     bool sorted = true;
 };
 
@@ -101,8 +104,8 @@ void EnsureSorted() {
 const ProcedureImage* ImageAt(int n) {
     EnsureSorted();
     const ProcedureListState& l = L();
-    if (n < 1 || static_cast<std::size_t>(n) > l.index.size()) return nullptr;
-    return &l.images[l.index[static_cast<std::size_t>(n - 1)].place];
+    if (n < 1 || static_cast<std::size_t>(n) > l.images.size()) return nullptr;
+    return &l.images[static_cast<std::size_t>(n - 1)];
 }
 
 }  // namespace
@@ -160,7 +163,7 @@ bool FindProcedureByCode(ProcedureRecord& record) {
         const auto hit = std::lower_bound(l.index.begin(), l.index.end(), wanted,
                                           [](const Entry& e, const Code& c) { return Before(e.code, c); });
         if (hit != l.index.end() && hit->code.View() == key) {
-            DecodeProcedureInto(l.images[hit->place], record);
+            DecodeProcedureInto(l.images[static_cast<std::size_t>(hit - l.index.begin())], record);
             return true;
         }
     }
