@@ -2,22 +2,16 @@
 
 #include "device/glyph_map.h"
 #include "device/mouse_report.h"
-#include "device/palette.h"
 #include "device/xterm_capabilities.h"
 
 namespace zor {
 
 BrowserDevice::BrowserDevice(BrowserPage& page) : page_(page) {
-    TerminalCapabilities caps = XtermCapabilities();
-    for (const TerminalCapabilities::KeyBytes& k : caps.keys) decoder_.AddSequence(k.bytes, k.key);
     // xterm.js shows no blinking: the device turns blinking cells itself.
     blinkMode_ = BlinkMode::Soft;
-    encoder_.Configure(std::move(caps), MapGlyphs(Utf8GlyphTarget()), PaletteFor(256, false));
-    encoder_.ReportMouse(true);
+    Configure(XtermCapabilities(), MapGlyphs(Utf8GlyphTarget()), true);
     encoder_.SetPlace(0, 0, kScreenRows, kScreenColumns);
-    std::string takeOver;
-    encoder_.TakeOver(takeOver);
-    Send(takeOver);
+    SendTakeOver();
 }
 
 void BrowserDevice::Restore() {

@@ -40,7 +40,7 @@ public:
 
     // Gives the terminal back (no mouse reports, the main screen again), so
     // that what the program reports at its end shows there; once.
-    void Restore();
+    void Restore() override;
 
     Millis Now() override { return page_.Now(); }
 
@@ -48,10 +48,8 @@ private:
     void ReadInput(Millis timeoutMs) override;
     void Send(const std::string& bytes) override { page_.Write(bytes); }
     std::optional<KeyEvent> OnScreen(const KeyEvent& report) const override;
-    bool Active() const override { return !restored_; }
 
     BrowserPage& page_;
-    bool restored_ = false;
 };
 
 }  // namespace zor

@@ -1,8 +1,24 @@
 #include "device/stream_device.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "device/palette.h"
 
 namespace zor {
+
+void StreamDevice::Configure(TerminalCapabilities caps, const GlyphMap& glyphs, bool reportMouse) {
+    for (const TerminalCapabilities::KeyBytes& k : caps.keys) decoder_.AddSequence(k.bytes, k.key);
+    const TerminalPalette styles = PaletteFor(caps.colours, blinkMode_ == BlinkMode::Terminal);
+    encoder_.Configure(std::move(caps), glyphs, styles);
+    encoder_.ReportMouse(reportMouse);
+}
+
+void StreamDevice::SendTakeOver() {
+    std::string takeOver;
+    encoder_.TakeOver(takeOver);
+    Send(takeOver);
+}
 
 void StreamDevice::Keep(const ScreenCells& cells, int cursorColumn, int cursorRow) {
     shown_ = cells;

@@ -13,6 +13,7 @@
 
 #include "device/device.h"
 #include "device/frame_encoder.h"
+#include "device/glyph_map.h"
 #include "device/key_decoder.h"
 #include "device/soft_blink.h"
 #include "device/terminal_capabilities.h"
@@ -27,6 +28,10 @@ public:
     void Beep() override;
     bool BreakPending() override;
 
+    // Gives the terminal back, so that what is written after shows on it as
+    // before the device took it; only the first call does anything.
+    virtual void Restore() = 0;
+
 protected:
     // Waits at most `timeoutMs` (-1: no limit, 0: only a look) for bytes
     // from the terminal and feeds what came to decoder_.
@@ -37,11 +42,20 @@ protected:
     // outside the screen.
     virtual std::optional<KeyEvent> OnScreen(const KeyEvent& report) const = 0;
     // False once the terminal is given back: nothing is drawn or read then.
-    virtual bool Active() const { return true; }
+    bool Active() const { return !restored_; }
     // False while the terminal is too small for the screen.
     virtual bool Fits() const { return true; }
     // Draws the screen as last presented, in the blink's current phase.
     virtual void Draw();
+
+    // Sets the key decoder and the frame encoder up for a terminal of `caps`:
+    // its keys and control strings, the palette of its colours (with the
+    // terminal's own blink where blinkMode_ is BlinkMode::Terminal, so set
+    // that first), `glyphs`, and mouse reports asked for or not.
+    void Configure(TerminalCapabilities caps, const GlyphMap& glyphs, bool reportMouse);
+    // Sends what takes the terminal: the alternate screen, keypad mode,
+    // mouse reports where asked for.
+    void SendTakeOver();
 
     // Takes a presented screen and its cursor without drawing it.
     void Keep(const ScreenCells& cells, int cursorColumn, int cursorRow);
@@ -57,6 +71,7 @@ protected:
     int cursorColumn_ = 1, cursorRow_ = 1;
     bool haveShown_ = false;
     std::string frame_;
+    bool restored_ = false;  // set by Restore
 
 private:
     // `wait` shortened to the next blink phase, if cells blink.

@@ -28,7 +28,6 @@
 
 #include "device/glyph_map.h"
 #include "device/mouse_report.h"
-#include "device/palette.h"
 #include "device/terminal_capabilities.h"
 #include "device/terminal_modes.h"
 
@@ -58,7 +57,6 @@ private:
     // A mouse report in screen cells; nothing outside the screen, or while
     // the terminal is too small for it.
     std::optional<KeyEvent> OnScreen(const KeyEvent& report) const override;
-    bool Active() const override { return !restored_; }
     bool Fits() const override { return rows_ >= kScreenRows && columns_ >= kScreenColumns; }
     // The screen, or the size notice while the terminal is too small.
     void Draw() override;
@@ -70,7 +68,6 @@ private:
 
     TerminalModes modes_;
     bool started_ = false;
-    bool restored_ = false;
     int wakePipe_[2] = {-1, -1};
 
     bool inputLost_ = false;
@@ -103,22 +100,17 @@ bool Terminal::Start(std::string& error) {
     }
     blinkMode_ = ChooseBlinkMode(std::getenv("ZORHELP_BLINK"), *caps);
     const GlyphMap glyphs = MapGlyphs(LocaleGlyphTarget(caps->acsc, caps->linuxConsole));
-    const TerminalPalette styles = PaletteFor(caps->colours, blinkMode_ == BlinkMode::Terminal);
     decoder_ = KeyDecoder(EscapeDelayFromEnvironment(std::getenv("ESCDELAY")));
-    for (const TerminalCapabilities::KeyBytes& k : caps->keys) decoder_.AddSequence(k.bytes, k.key);
     reportsMouse_ = ChooseMouseReports(std::getenv("ZORHELP_MOUSE"), *caps,
                                        InsideGnuScreen(term, std::getenv("TMUX"), std::getenv("STY")));
-    encoder_.Configure(std::move(*caps), glyphs, styles);
-    encoder_.ReportMouse(reportsMouse_);
+    Configure(std::move(*caps), glyphs, reportsMouse_);
 
     // From here on every way out puts the terminal back.
     modes_.InstallHandlers(wakePipe_[1]);
     modes_.SetBytes(encoder_.HandBack(), encoder_.TakeOverBytes());
     started_ = true;
     modes_.EnterRaw();
-    std::string takeOver;
-    encoder_.TakeOver(takeOver);
-    Send(takeOver);
+    SendTakeOver();
     FollowResizeOrResume();
     return true;
 }

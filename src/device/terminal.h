@@ -21,7 +21,7 @@ public:
     ~TerminalDevice() override;
 
     // Puts the terminal back exactly as it was before Open; safe to call twice.
-    virtual void Restore() = 0;
+    void Restore() override = 0;
 
     // Hands each run of bytes read from the terminal, as it came, to the
     // observer before it is decoded: for a tool that shows what the keyboard
