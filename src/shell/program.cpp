@@ -98,4 +98,24 @@ ProgramOutcome RunWithSetting(Device& device, const PasswordSetting& setting) {
     return refused ? *refused : RunOnDevice(device);
 }
 
+int RunProcess(const DeviceOpener& open) {
+    const auto startFailure = [](const std::string& why) {
+        std::fprintf(stderr, "zorhelp: %s\n", why.c_str());
+        return kExitStartFailure;
+    };
+    // The setting is read before the device is taken.
+    const PasswordSetting setting = ReadPasswordSetting();
+    if (!setting.error.empty()) return startFailure(setting.error);
+    SetAccessPasswordHash(setting.hash);
+    std::string error;
+    std::unique_ptr<StreamDevice> device = open(error);
+    if (!device) return startFailure(error);
+
+    const ProgramOutcome outcome = RunWithSetting(*device, setting);
+    device->Restore();
+    device.reset();
+    ReportOutcome(outcome, stdout, stderr);
+    return outcome.exitCode;
+}
+
 }  // namespace zor

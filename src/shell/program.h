@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "device/device.h"
+#include "device/stream_device.h"
 #include "shell/access_password.h"
 
 namespace zor {
@@ -48,9 +51,18 @@ void ReportOutcome(const ProgramOutcome& outcome, std::FILE* out, std::FILE* err
 // once the device is taken, so that keys typed meanwhile are not echoed.
 ProgramOutcome RunWithSetting(Device& device, const PasswordSetting& setting);
 
-// The whole process on a terminal: reads the password setting, opens the
-// terminal, runs the program, restores the terminal, reports; returns the
-// exit code.
+// Takes the device the program is to run on; nothing, and the reason in
+// `error`, when it cannot.
+using DeviceOpener = std::function<std::unique_ptr<StreamDevice>(std::string& error)>;
+
+// The whole process: reads the password setting and puts it in force, takes
+// the device with `open`, runs the program on it, gives the device back and
+// reports; returns the exit code. A malformed setting, or a device that
+// cannot be taken, ends it before anything runs: "zorhelp: " and the reason
+// on standard error, kExitStartFailure.
+int RunProcess(const DeviceOpener& open);
+
+// The whole process on a terminal (terminal_program.cpp).
 int ProgramMain();
 
 }  // namespace zor
