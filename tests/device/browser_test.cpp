@@ -23,6 +23,7 @@
 #include "shell/program.h"
 #include "support/cases.h"
 #include "support/console_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 
 namespace zor {
@@ -102,8 +103,8 @@ void ExpectShown(const VtScreen& screen, const ScreenCells& cells) {
             AppendUtf8(glyph, Cp437ToUnicode(c.ch));
             const testing::VtCell& shown = screen.At(column, row);
             ASSERT_EQ(shown.ch, glyph) << "cell " << column << "," << row << " code " << int(c.ch);
-            ASSERT_EQ(shown.fg, AnsiFromDos(c.attr & 0x0F)) << "cell " << column << "," << row;
-            ASSERT_EQ(shown.bg, AnsiFromDos((c.attr >> 4) & 0x07)) << "cell " << column << "," << row;
+            ASSERT_EQ(shown.fg, AnsiFromDos(c.Foreground())) << "cell " << column << "," << row;
+            ASSERT_EQ(shown.bg, AnsiFromDos(c.Background())) << "cell " << column << "," << row;
             ASSERT_FALSE(shown.blink) << "xterm.js shows no blink: the device turns it";
         }
 }
@@ -266,8 +267,7 @@ class ProgramInThePage : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        for (const auto& f : std::filesystem::directory_iterator(ZOR_BUILD_DATA_DIR))
-            std::filesystem::copy_file(f.path(), dir / f.path().filename());
+        testing::CopyShippedData(dir);
         unsetenv(kPasswordHashVariable);
         SetAccessPasswordHash(ReadPasswordSetting().hash);
         AttachDevice(nullptr);
