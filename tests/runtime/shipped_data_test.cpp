@@ -17,13 +17,7 @@ using testing::ForEachCase;
 
 namespace fs = std::filesystem;
 
-class ShippedDataPlaces : public testing::TempDirTest {
-protected:
-    void Put(const fs::path& path, std::string_view bytes) {
-        if (path.has_parent_path()) fs::create_directories(path.parent_path());
-        WriteFile(path.string(), bytes);
-    }
-};
+class ShippedDataPlaces : public testing::TempDirTest {};
 
 TEST_F(ShippedDataPlaces, ShippedDataIsFoundBesideTheExecutable) {
     Put("prefix/share/zorhelp/ZOR.dat", "");

@@ -30,6 +30,11 @@ void TempDirTest::WriteFile(std::string_view name, std::string_view bytes) {
     WriteBytes(dir / name, std::string(bytes));
 }
 
+void TempDirTest::Put(const std::filesystem::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(dir / path.parent_path());
+    WriteFile(path.string(), bytes);
+}
+
 std::string TempDirTest::ReadFile(std::string_view name) { return ReadBytes(dir / name); }
 
 }  // namespace zor::testing

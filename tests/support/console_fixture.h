@@ -71,6 +71,8 @@ protected:
     void TearDown() override;
     // Writes bytes to a file of the directory.
     void WriteFile(std::string_view name, std::string_view bytes);
+    // The same for a path within the directory, making the folders on its way.
+    void Put(const std::filesystem::path& path, std::string_view bytes);
     std::string ReadFile(std::string_view name);
     std::filesystem::path dir;
 

@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 class WorkingFolder : public testing::TempDirTest {
 protected:
-    void Put(const fs::path& path, std::string_view bytes) {
-        if (path.has_parent_path()) fs::create_directories(path.parent_path());
-        WriteFile(path.string(), bytes);
-    }
     struct Result {
         int status;
         std::string out, err;
