@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/headless.h"
 #include "screen/console.h"
 #include "screen/menu.h"
 #include "screen/pointer.h"
@@ -14,13 +15,6 @@
 
 namespace zor::soak {
 namespace {
-
-// The key of a name in the key table (device/keys.h).
-KeyEvent KeyFromTable(std::string_view name) {
-    const KnownKey* known = FindKeyNamed(name);
-    if (known == nullptr) throw std::logic_error("the key table has no key named " + std::string(name));
-    return known->key;
-}
 
 struct KnownItem {
     char hotKey;
@@ -361,9 +355,9 @@ KeyEvent WalkerDevice::NoiseKey() {
         case 8: return ch(kKeyEsc);
         case 9: return ch(kKeyBackspace);
         case 10: return ch(kKeyTab);
-        case 11: return KeyFromTable(kFunctionKeys[static_cast<std::size_t>(Below(12))]);
-        case 12: return KeyFromTable(kArrows[static_cast<std::size_t>(Below(4))]);
-        case 13: return KeyFromTable(kEditing[static_cast<std::size_t>(Below(7))]);
+        case 11: return KeyNamed(kFunctionKeys[static_cast<std::size_t>(Below(12))]);
+        case 12: return KeyNamed(kArrows[static_cast<std::size_t>(Below(4))]);
+        case 13: return KeyNamed(kEditing[static_cast<std::size_t>(Below(7))]);
         case 14: return ch(128 + Below(128));
         case 15: return ch(kControls[static_cast<std::size_t>(Below(static_cast<int>(kControls.size())))]);
         case 16: return NoiseMouse();
