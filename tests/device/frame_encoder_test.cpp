@@ -7,39 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "device/xterm_capabilities.h"
 #include "runtime/cp437.h"
 #include "support/cases.h"
 
 namespace zor {
 namespace {
 
+// xterm-256color's control strings, but none of what takes the terminal
+// (alternate screen, keypad mode, the cursor shown, mouse reports), no
+// line-drawing pairs, keys or colour count: the tests that need one of
+// those set it themselves, and every other frame's bytes hold none.
 TerminalCapabilities Xterm() {
-    TerminalCapabilities c;
-    c.cup = "\x1b[%i%p1%d;%p2%dH";
-    c.hpa = "\x1b[%i%p1%dG";
-    c.vpa = "\x1b[%i%p1%dd";
-    c.cuf = "\x1b[%p1%dC";
-    c.cuf1 = "\x1b[C";
-    c.cub = "\x1b[%p1%dD";
-    c.cub1 = "\b";
-    c.cud = "\x1b[%p1%dB";
-    c.cuu = "\x1b[%p1%dA";
-    c.cuu1 = "\x1b[A";
-    c.cr = "\r";
-    c.home = "\x1b[H";
-    c.dch = "\x1b[%p1%dP";
-    c.dch1 = "\x1b[P";
-    c.clear = "\x1b[H\x1b[2J";
-    c.sgr0 = "\x1b(B\x1b[m";
-    c.bold = "\x1b[1m";
-    c.blink = "\x1b[5m";
-    c.rev = "\x1b[7m";
-    c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-    c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-    c.smacs = "\x1b(0";
-    c.rmacs = "\x1b(B";
-    c.bel = "\a";
-    c.autoMargin = c.eatNewlineGlitch = c.backColourErase = true;
+    TerminalCapabilities c = XtermCapabilities();
+    c.cnorm.clear();
+    c.smcup.clear();
+    c.rmcup.clear();
+    c.smkx.clear();
+    c.rmkx.clear();
+    c.acsc.clear();
+    c.colours = 0;
+    c.mouseReports = false;
+    c.keys.clear();
     return c;
 }
 
