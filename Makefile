@@ -42,7 +42,7 @@ CONFIGURE :=
 NEEDS :=
 deb: NEEDS += --deb
 test test-release test-sanitized soak: NEEDS += --test
-bench: NEEDS += /usr/include/benchmark/benchmark.h:libbenchmark-dev
+bench: NEEDS += /usr/include/benchmark/benchmark.h:libbenchmark-dev chromium
 site: NEEDS += emscripten
 # The programs know where make install puts the shipped data.
 install: CONFIGURE += -DCMAKE_INSTALL_PREFIX="$(INSTALL_PREFIX)"
