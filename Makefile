@@ -70,7 +70,8 @@ EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 PAGE_PASSWORD_HASH ?=
 site: build
 	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(SITE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZOR_BROWSER=ON \
-		-DZOR_HOST_ZORTOOL=$(abspath $(BUILD))/zortool -DZOR_SITE_DIR=$(abspath $(BUILD))/site \
+		-DZOR_HOST_ZORTOOL=$(abspath $(BUILD))/zortool -DZOR_HOST_NPM_DIR=$(abspath $(BUILD))/web \
+		-DZOR_SITE_DIR=$(abspath $(BUILD))/site \
 		-DZOR_PAGE_PASSWORD_HASH='$(value PAGE_PASSWORD_HASH)' >/dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(SITE_BUILD)
 
