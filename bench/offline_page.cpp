@@ -2,11 +2,15 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
+#include "statistics.h"
 #include "whole_process.h"
 
 namespace zor::bench {
@@ -14,19 +18,25 @@ namespace {
 
 constexpr int kNativeRuns = 5;
 
-// The text in single quotes for the shell.
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // One line of the script: its name, then the values.
 void Read(const std::string& line, OfflinePageFigures& f) {
     std::istringstream in(line);
     std::string name;
     in >> name;
-    auto pair = [&](double& median, double& slowest) { in >> median >> slowest; };
+    auto samples = [&] { return std::vector<double>(std::istream_iterator<double>(in), {}); };
+    // Times of the runs: their median and the slowest.
+    auto pair = [&](double& median, double& slowest) {
+        const std::vector<double> times = samples();
+        median = Median(times);
+        slowest = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    };
+    // Times of the keys: how many, their median and 99th percentile.
+    auto keys = [&](int& count, double& median, double& p99) {
+        const std::vector<double> times = samples();
+        count = static_cast<int>(times.size());
+        median = Median(times);
+        p99 = Percentile(times, 0.99);
+    };
     if (name == "file") {
         OfflinePageFigures::File file;
         in >> file.name >> file.bytes >> file.gzipped;
@@ -44,10 +54,10 @@ void Read(const std::string& line, OfflinePageFigures& f) {
     } else if (name == "again_prompt_ms") {
         pair(f.againPromptMs, f.againPromptMaxMs);
     } else if (name == "offline_key_ms") {
-        in >> f.keys >> f.keyMedianMs >> f.keyP99Ms;
+        keys(f.keys, f.keyMedianMs, f.keyP99Ms);
     } else if (name == "zorweb_key_ms") {
-        int keys = 0;
-        in >> keys >> f.zorwebKeyMedianMs >> f.zorwebKeyP99Ms;
+        int count = 0;
+        keys(count, f.zorwebKeyMedianMs, f.zorwebKeyP99Ms);
     } else if (name == "offline_idle_cpu") {
         in >> f.cpuSeconds >> f.idleShare;
     } else if (name == "zorweb_idle_cpu") {
@@ -69,9 +79,14 @@ void RunOfflinePageBenchmarks(const std::string& dataDir, const std::string& wor
         f.missing = "not measured: ZOR_SITE_DIR names no site (make bench gives the one make site builds)";
         return;
     }
-    const std::string command = "env ZOR_SITE_DIR=" + Quoted(site) + " ZOR_BROWSER_MODULES=" + Quoted(modules) +
-                                " ZOR_ZORWEB=" + Quoted(ZOR_ZORWEB) + " ZOR_BUILD_DATA_DIR=" + Quoted(dataDir) +
-                                " node " + Quoted(ZOR_OFFLINE_SCRIPT);
+    // What the script is told comes through the environment, which the
+    // shell only hands on, so no path is ever read as shell words.
+    ::setenv("ZOR_BROWSER_MODULES", modules.c_str(), 1);
+    ::setenv("ZOR_ZORWEB", ZOR_ZORWEB, 1);
+    ::setenv("ZOR_BUILD_DATA_DIR", dataDir.c_str(), 1);
+    ::setenv("ZOR_NODE", ZOR_NODE, 1);
+    ::setenv("ZOR_OFFLINE_SCRIPT", ZOR_OFFLINE_SCRIPT, 1);
+    const std::string command = "exec \"$ZOR_NODE\" \"$ZOR_OFFLINE_SCRIPT\"";
     FILE* script = ::popen(command.c_str(), "r");
     if (script == nullptr) throw std::runtime_error("cannot run " + command);
     std::string line;

@@ -1,5 +1,6 @@
 // The offline page's figures, for zorbench (bench/offline_page.cpp), which
-// runs this in node and reads its lines "NAME VALUE...": the bytes of the
+// runs this in node and reads its lines "NAME VALUE...", samples as they
+// came (zorbench sums them up): the bytes of the
 // page gzipped, the time from navigation to the first frame and to the
 // password prompt (a first visit, and a visit again with the page cached by
 // its service worker), the time from a key to its frame in the page, and the
@@ -12,7 +13,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { launchChromium, paths, startServer } from '../tests/browser/harness.mjs';
+import { launchChromium, paths, startServer, waitFor } from '../tests/browser/harness.mjs';
 
 const RUNS = Number(process.env.ZOR_OFFLINE_RUNS ?? 7);
 const KEYS = Number(process.env.ZOR_OFFLINE_KEYS ?? 200);
@@ -21,14 +22,6 @@ const IDLE_SECONDS = Number(process.env.ZOR_OFFLINE_IDLE_SECONDS ?? 20);
 const say = (name, ...values) => console.log([name, ...values].join(' '));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function median(values) {
-  const v = [...values].sort((a, b) => a - b);
-  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
-}
-function percentile(values, p) {
-  const v = [...values].sort((a, b) => a - b);
-  return v[Math.min(v.length - 1, Math.ceil((p / 100) * v.length) - 1)];
-}
 
 // Every file of the site the page loads, gzipped (level 9); the single-file
 // page apart, as the other way of having it.
@@ -70,15 +63,8 @@ function instrument() {
   });
 }
 
-async function waitFor(page, probe, what, limit = 20_000) {
-  const until = Date.now() + limit;
-  for (;;) {
-    const value = await page.evaluate(probe);
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`${what}: not within ${limit} ms`);
-    await sleep(20);
-  }
-}
+// What `probe` gives in the page, once it is truthy.
+const inPage = (page, probe, what) => waitFor(() => page.evaluate(probe), what, 20_000);
 
 const server = await startServer(['--offline', paths.site]);
 const browser = await launchChromium();
@@ -92,17 +78,17 @@ try {
     const page = await context.newPage();
     for (const visit of ['first', 'again']) {
       await page.goto(url);
-      const prompt = await waitFor(page, () => window.zorPromptAt, 'the password prompt');
+      const prompt = await inPage(page, () => window.zorPromptAt, 'the password prompt');
       visits[visit].prompt.push(prompt);
       visits[visit].frame.push(await page.evaluate(() => window.zorOffline.firstFrameAt));
       if (visit === 'first')
-        await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the service worker');
+        await inPage(page, () => navigator.serviceWorker.controller !== null, 'the service worker');
     }
     await context.close();
   }
   for (const [visit, times] of Object.entries(visits)) {
-    say(`${visit}_frame_ms`, median(times.frame).toFixed(1), Math.max(...times.frame).toFixed(1));
-    say(`${visit}_prompt_ms`, median(times.prompt).toFixed(1), Math.max(...times.prompt).toFixed(1));
+    say(`${visit}_frame_ms`, ...times.frame.map((t) => t.toFixed(1)));
+    say(`${visit}_prompt_ms`, ...times.prompt.map((t) => t.toFixed(1)));
   }
 
   // The page's renderer process, its threads (the program's among them)
@@ -128,11 +114,11 @@ try {
     await context.addInitScript(instrument);
     const page = await context.newPage();
     await page.goto(address);
-    await waitFor(page, () => window.zorPromptAt, 'the password prompt');
+    await inPage(page, () => window.zorPromptAt, 'the password prompt');
     await page.evaluate(() => window.zorTerminal.focus());
     await page.keyboard.type('5908');
     await page.keyboard.press('Enter');
-    await waitFor(page, () => window.zorTerminal.buffer.active.getLine(2).translateToString(true)
+    await inPage(page, () => window.zorTerminal.buffer.active.getLine(2).translateToString(true)
       .includes('Menu Principal'), 'the main menu');
     await sleep(500);
     await page.evaluate(() => { window.zorKeyTimes = []; });
@@ -141,7 +127,7 @@ try {
       await page.waitForFunction((n) => window.zorKeyTimes.length > n, k, { timeout: 5_000 });
     }
     const times = await page.evaluate(() => window.zorKeyTimes);
-    say(`${name}_key_ms`, times.length, median(times).toFixed(2), percentile(times, 99).toFixed(2));
+    say(`${name}_key_ms`, ...times.map((t) => t.toFixed(3)));
     await sleep(1000);
     say(`${name}_idle_cpu`, IDLE_SECONDS, (await share(IDLE_SECONDS)).toFixed(5));
     if (name === 'offline') {

@@ -412,8 +412,7 @@ double NativeOpeningMs(const std::string& dataDir, const std::string& workParent
     const Session opening{"opening", {TourSession().steps.front()}};
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) times.push_back(WallMs(RunInTerminal(opening, dataDir, workParent), 0));
-    std::sort(times.begin(), times.end());
-    return times.empty() ? 0 : times[times.size() / 2];
+    return Median(times);
 }
 
 void RunWholeProcessBenchmarks(const std::string& dataDir, const std::string& workParent, Results& results) {
