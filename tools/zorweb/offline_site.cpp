@@ -1,5 +1,7 @@
 #include "offline_site.h"
 
+#include "runtime/shipped_data.h"
+
 #include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/crc.hpp>
 
@@ -100,17 +102,8 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder) {
 
 std::filesystem::path FindOfflineSite(const std::optional<std::filesystem::path>& executable,
                                       const std::vector<std::filesystem::path>& installed) {
-    std::vector<std::filesystem::path> candidates;
-    if (executable) {
-        const std::filesystem::path dir = executable->parent_path();
-        candidates = {dir.parent_path() / "share" / "zorhelp" / "offline", dir / "site"};
-    }
-    for (const std::filesystem::path& place : installed) candidates.push_back(place / "offline");
-    for (const std::filesystem::path& candidate : candidates) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate / "index.html", ec)) return candidate.lexically_normal();
-    }
-    return {};
+    static const ShippedFolder kSite{"offline", "site", "index.html"};
+    return FindShippedFolder(kSite, executable, installed).value_or(std::filesystem::path()).lexically_normal();
 }
 
 }  // namespace zor::web
