@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,8 @@
 
 #include "server_limits.h"
 #include "support/cases.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 #include "zorweb/zorweb_process.h"
@@ -162,6 +165,44 @@ TEST(ZorwebOfflineSite, EachFileGoesGzippedWhereThatIsSmaller) {
         EXPECT_TRUE(again.body.empty());
     });
     std::filesystem::remove_all(site);
+}
+
+// The gzip copies the build writes beside the site's files (NAME.gz): served
+// as they are for their files, never under their own names; a copy that is
+// not its file's (the file edited after the build) is passed over and the
+// file gzipped at start.
+TEST(ZorwebOfflineSite, TheBuildsGzipCopiesAreServedForTheirFilesOnly) {
+    const ScratchFolder scratch("zorweb-offline-built");
+    const std::filesystem::path& site = scratch.Path();
+    std::string page = "<!DOCTYPE html><title>offline</title>";
+    for (int i = 0; i < 200; ++i) page += "<p class=\"key\">F" + std::to_string(i % 12) + "</p>\n";
+    const std::string settings = "self.ZOR_CONFIG = {\"passwordHash\": \"\"};\n" + page;
+    // gzip keeps the file's name in its header: no copy zorweb makes itself.
+    const auto gzipped = [&](const std::string& name, const std::string& body) {
+        WriteBytes(site / name, body);
+        const std::string command = std::string(ZOR_GZIP) + " -9k '" + (site / name).string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ReadBytes(site / (name + ".gz"));
+    };
+    const std::string builtPage = gzipped("index.html", page);
+    gzipped("config.js", "self.ZOR_CONFIG = {\"passwordHash\": \"$6$old\"};\n" + page);
+    WriteBytes(site / "config.js", settings);  // edited after the build
+    gzipped("orphan.js", page);
+    std::filesystem::remove(site / "orphan.js");
+    ZorwebProcess server({"--offline", site.string()});
+    const Headers gzip = {{"Accept-Encoding", "gzip"}};
+
+    const HttpReply built = HttpRequest(kHost, server.Port(), "GET", "/offline/index.html", gzip);
+    EXPECT_EQ(Field(built, "content-encoding"), "gzip");
+    EXPECT_TRUE(built.body == builtPage) << built.body.size() << " bytes, the build's copy " << builtPage.size();
+    const HttpReply edited = HttpRequest(kHost, server.Port(), "GET", "/offline/config.js", gzip);
+    EXPECT_EQ(Field(edited, "content-encoding"), "gzip");
+    EXPECT_TRUE(Decoded("gzip", edited.body) == settings);
+    for (const char* copy : {"/offline/index.html.gz", "/offline/config.js.gz", "/offline/orphan.js.gz",
+                             "/offline/orphan.js"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(HttpRequest(kHost, server.Port(), "GET", copy, gzip).status, 404);
+    }
 }
 
 bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -71,6 +72,45 @@ std::string Gzipped(std::string_view bytes) {
     return out.size() < bytes.size() ? out : std::string();
 }
 
+// The gzip copy the build writes beside a file, NAME.gz, is never served
+// under its own name.
+constexpr std::string_view kGzipSuffix = ".gz";
+
+// The bytes of a site's file: a regular file, not a link; nothing when it
+// is something else or cannot be read.
+std::optional<std::string> SiteFileBytes(const std::filesystem::directory_entry& entry) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return std::nullopt;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return bytes.str();
+}
+
+std::uint32_t LittleEndianAt(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The gzip copy of `body` the build wrote at `path`, when it is gzip, is
+// smaller, and its trailer's CRC-32 and length are the body's: a file edited
+// after the build (a publisher's config.js) leaves a copy that is not, and
+// is gzipped at start instead. Empty otherwise.
+std::string BuiltGzip(const std::filesystem::path& path, std::string_view body) {
+    std::error_code ec;
+    std::optional<std::string> gzip = SiteFileBytes(std::filesystem::directory_entry(path, ec));
+    if (!gzip || gzip->size() < 18 || gzip->size() >= body.size() || !gzip->starts_with("\x1f\x8b\x08")) return {};
+    boost::crc_32_type crc;
+    crc.process_bytes(body.data(), body.size());
+    const std::size_t trailer = gzip->size() - 8;
+    if (LittleEndianAt(*gzip, trailer) != crc.checksum() ||
+        LittleEndianAt(*gzip, trailer + 4) != static_cast<std::uint32_t>(body.size()))
+        return {};
+    return std::move(*gzip);
+}
+
 }  // namespace
 
 const SiteFile* OfflineSite::Find(std::string_view name) const {
@@ -83,16 +123,15 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!PlainName(name) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream body;
-        body << in.rdbuf();
-        if (in.bad()) continue;
+        if (!PlainName(name) || name.ends_with(kGzipSuffix)) continue;
+        std::optional<std::string> body = SiteFileBytes(entry);
+        if (!body) continue;
         SiteFile file;
         file.contentType = ContentType(entry.path());
-        file.body = body.str();
+        file.body = std::move(*body);
         file.etag = ETagOf(file.body);
-        file.gzip = Gzipped(file.body);
+        file.gzip = BuiltGzip(folder / (name + std::string(kGzipSuffix)), file.body);
+        if (file.gzip.empty()) file.gzip = Gzipped(file.body);
         if (!file.gzip.empty()) file.gzipEtag = ETagOf(file.gzip);
         site.files[name] = std::move(file);
     }
