@@ -4,7 +4,6 @@
 // compressed session showing what a plain one shows for a fraction of the
 // bytes, each message using what the ones before it sent.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,8 +32,8 @@ constexpr int kCompressedFrame = 0x40;  // RSV1 of a frame's first byte
 // `bytes` decoded by the coding's own tool; "(not decoded)" when the tool
 // finds them damaged (a wrong check sum or length, say).
 std::string Decoded(const std::string& coding, const std::string& bytes) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("zorweb-coded-" + std::to_string(::getpid()));
+    const ScratchFolder scratch("zorweb-coded");
+    const std::filesystem::path file = scratch.Path() / "coded";
     std::ofstream(file, std::ios::binary) << bytes;
     const std::string command = std::string(coding == "br" ? ZOR_BROTLI : ZOR_GZIP) + " -dc " + file.string();
     std::string out;
@@ -44,7 +43,6 @@ std::string Decoded(const std::string& coding, const std::string& bytes) {
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
         if (::pclose(pipe) != 0) out = "(not decoded)";
     }
-    std::filesystem::remove(file);
     return out;
 }
 
@@ -121,9 +119,8 @@ TEST(ZorwebPage, EachFileIsItselfInEveryCodingAndAReloadCostsA304) {
 // where that is smaller (there is no Brotli for them), served as the page's
 // own are, its policy and the single file's download name kept.
 TEST(ZorwebOfflineSite, EachFileGoesGzippedWhereThatIsSmaller) {
-    const std::filesystem::path site =
-        std::filesystem::temp_directory_path() / ("zorweb-offline-coded-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(site);
+    const ScratchFolder scratch("zorweb-offline-coded");
+    const std::filesystem::path& site = scratch.Path();
     std::string page = "<!DOCTYPE html><title>offline</title>";
     for (int i = 0; i < 200; ++i) page += "<button data-key=\"F" + std::to_string(i % 12) + "\">F</button>\n";
     std::string noise;
@@ -164,7 +161,6 @@ TEST(ZorwebOfflineSite, EachFileGoesGzippedWhereThatIsSmaller) {
         EXPECT_EQ(again.status, 304);
         EXPECT_TRUE(again.body.empty());
     });
-    std::filesystem::remove_all(site);
 }
 
 // The gzip copies the build writes beside the site's files (NAME.gz): served

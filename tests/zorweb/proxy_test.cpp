@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "support/file_bytes.h"
 #include "support/loopback_port.h"
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 #include "zorweb/zorweb_process.h"
@@ -162,26 +164,20 @@ protected:
     void SetUp() override {
         if (std::string(ZOR_NGINX).empty() || ::access(ZOR_NGINX, X_OK) != 0)
             GTEST_SKIP() << "nginx is not installed (Debian's nginx-light gives /usr/sbin/nginx)";
-        scratch_ = fs::temp_directory_path() / ("zorweb-proxy-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(Clock::now().time_since_epoch().count()));
-        data_ = scratch_ / "data";
-        fs::create_directories(data_);
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), data_ / entry.path().filename());
+        data_ = CopyShippedData(scratch_.emplace("zorweb-proxy").Path() / "data");
         const unsigned short port = FreeLoopbackPort();
         name_ = "zor.test:" + std::to_string(port);
         const std::vector<std::string> arguments = {"--origin", "http://" + name_, "--trust-proxy",
                                                     "--sessions-per-minute", "2"};
         const std::vector<std::string> environment = {"ZORHELP_PASSWORD_HASH=" + PasswordHash(kPassword)};
         for (int i = 0; i < 2; ++i) servers_.push_back(std::make_unique<ZorwebProcess>(arguments, environment, data_));
-        nginx_ = std::make_unique<Nginx>(scratch_, port, std::vector<unsigned short>{servers_[0]->Port(),
+        nginx_ = std::make_unique<Nginx>(scratch_->Path(), port, std::vector<unsigned short>{servers_[0]->Port(),
                                                                                       servers_[1]->Port()});
     }
     void TearDown() override {
         nginx_.reset();
         servers_.clear();
-        std::error_code ignored;
-        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
+        scratch_.reset();
     }
 
     // A session through nginx from `source`, as a browser at the proxy's
@@ -202,7 +198,8 @@ protected:
     }
     std::string Logs() const { return servers_[0]->Log() + servers_[1]->Log(); }
 
-    fs::path scratch_, data_;
+    std::optional<ScratchFolder> scratch_;
+    fs::path data_;
     std::string name_;
     std::vector<std::unique_ptr<ZorwebProcess>> servers_;
     std::unique_ptr<Nginx> nginx_;

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 
@@ -55,8 +57,8 @@ protected:
     unsigned short port_ = 0;
 
 private:
+    std::optional<ScratchFolder> scratch_;  // its own copy of the data, or none
     std::filesystem::path folder_;
-    bool ownFolder_ = true;
     pid_t pid_ = -1;
     int log_ = -1;
     std::string logText_;
