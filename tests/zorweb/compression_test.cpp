@@ -201,9 +201,6 @@ TEST(ZorwebOfflineSite, TheBuildsGzipCopiesAreServedForTheirFilesOnly) {
     }
 }
 
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
-
 TEST(ZorwebCompression, IsAgreedAsTheBrowsersOfferAllows) {
     const web::Limits limits;
     const std::string serverBits = "; server_max_window_bits=" + std::to_string(limits.deflateWindowBits);
@@ -277,9 +274,7 @@ TEST(ZorwebCompression, ACompressedSessionShowsWhatAPlainOneShowsInAFractionOfTh
         ASSERT_EQ(client.Connect(kHost, server.Port()), 101);
         EXPECT_EQ(client.Compressed(), run.offer);
         VtScreen& screen = run.screen;
-        ASSERT_TRUE(ReadUntil(client, screen, PasswordAsked)) << screen.Dump();
-        ASSERT_TRUE(client.SendText("5908\r"));
-        ASSERT_TRUE(ReadUntil(client, screen, MenuShown)) << screen.Dump();
+        ASSERT_TRUE(LogIn(client, screen)) << screen.Dump();
         ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) {
             return s.Row(25).find("Consulta aos procedimentos") != std::string::npos;
         })) << screen.Dump();

@@ -37,9 +37,6 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kPassword = "4321";
 constexpr std::size_t kRecordBytes = 264;
 
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
-
 // The lines of `text` from the one that is `first` (after `indent`), each
 // without its indent, up to the first that is not indented, or `end` (if
 // not empty).
@@ -188,10 +185,6 @@ protected:
         client.BindTo(source);
         return client.Connect(kHost, nginx_->Port(), headers);
     }
-    bool LogIn(WebClient& client, VtScreen& screen) {
-        return ReadUntil(client, screen, PasswordAsked) && client.SendText(std::string(kPassword) + "\r") &&
-               ReadUntil(client, screen, MenuShown);
-    }
     // How many programs each server runs.
     std::vector<std::size_t> Programs() const {
         return {servers_[0]->Children().size(), servers_[1]->Children().size()};
@@ -223,9 +216,9 @@ TEST_F(BehindNginx, SessionsSpreadOverBothServersThroughTheUpgrade) {
     WebClient first, second;
     VtScreen firstScreen, secondScreen;
     ASSERT_EQ(Open(first, "127.0.0.5"), 101);
-    ASSERT_TRUE(LogIn(first, firstScreen)) << firstScreen.Dump();
+    ASSERT_TRUE(LogIn(first, firstScreen, kPassword)) << firstScreen.Dump();
     ASSERT_EQ(Open(second, "127.0.0.6"), 101);
-    ASSERT_TRUE(LogIn(second, secondScreen)) << secondScreen.Dump();
+    ASSERT_TRUE(LogIn(second, secondScreen, kPassword)) << secondScreen.Dump();
     EXPECT_EQ(Programs(), (std::vector<std::size_t>{1, 1})) << "least_conn gives each server one";
     // Through the proxy to the end: "Fim", exit code 0.
     ASSERT_TRUE(first.SendText("fs"));
@@ -279,7 +272,7 @@ TEST_F(BehindNginx, ASaveThroughOneServerIsSeenByASessionOnTheOther) {
     WebClient saver;
     VtScreen saverScreen;
     ASSERT_EQ(Open(saver, "127.0.0.9"), 101);
-    ASSERT_TRUE(LogIn(saver, saverScreen));
+    ASSERT_TRUE(LogIn(saver, saverScreen, kPassword));
     const std::vector<std::size_t> saverOn = Programs();
     ASSERT_TRUE(saver.SendText("o"));
     ASSERT_TRUE(ReadUntil(saver, saverScreen, [](const VtScreen& s) { return s.Contains("Procurar Por Codigo"); }));
@@ -291,7 +284,7 @@ TEST_F(BehindNginx, ASaveThroughOneServerIsSeenByASessionOnTheOther) {
     WebClient reader;
     VtScreen readerScreen;
     ASSERT_EQ(Open(reader, "127.0.0.10"), 101);
-    ASSERT_TRUE(LogIn(reader, readerScreen));
+    ASSERT_TRUE(LogIn(reader, readerScreen, kPassword));
     EXPECT_EQ(Programs(), (std::vector<std::size_t>{1, 1}));
     EXPECT_NE(Programs(), saverOn);
     ASSERT_TRUE(reader.SendText("oc4060\r"));
@@ -306,7 +299,7 @@ TEST_F(BehindNginx, ASessionLivesThroughAReloadOfNginx) {
     WebClient client;
     VtScreen screen;
     ASSERT_EQ(Open(client, "127.0.0.11"), 101);
-    ASSERT_TRUE(LogIn(client, screen));
+    ASSERT_TRUE(LogIn(client, screen, kPassword));
     nginx_->Reload();
     ASSERT_TRUE(Eventually([&] { return nginx_->ErrorLog().find("reconfiguring") != std::string::npos; }, 10s))
         << nginx_->ErrorLog();
@@ -320,7 +313,7 @@ TEST_F(BehindNginx, ASessionLivesThroughAReloadOfNginx) {
     WebClient after;
     VtScreen afterScreen;
     EXPECT_EQ(Open(after, "127.0.0.12"), 101);
-    EXPECT_TRUE(LogIn(after, afterScreen));
+    EXPECT_TRUE(LogIn(after, afterScreen, kPassword));
     ASSERT_TRUE(client.SendText("\x1b" "fs"));
     EXPECT_EQ(ReadToEnd(client, screen).exitCode, 0);
 }

@@ -209,6 +209,14 @@ bool ReadUntil(WebClient& client, VtScreen& screen, const std::function<bool(con
     return true;
 }
 
+bool PasswordAsked(const VtScreen& screen) { return screen.Text(24, 10, 16) == "Digite a Senha :"; }
+bool MenuShown(const VtScreen& screen) { return screen.Text(14, 3, 14) == "Menu Principal"; }
+
+bool LogIn(WebClient& client, VtScreen& screen, const std::string& password) {
+    return ReadUntil(client, screen, PasswordAsked) && client.SendText(password + "\r") &&
+           ReadUntil(client, screen, MenuShown);
+}
+
 SessionEnd ReadToEnd(WebClient& client, VtScreen& screen, std::chrono::milliseconds limit) {
     SessionEnd end;
     const auto deadline = Clock::now() + limit;

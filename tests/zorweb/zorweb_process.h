@@ -97,6 +97,14 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
 bool ReadUntil(WebClient& client, VtScreen& screen, const std::function<bool(const VtScreen&)>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The program's password prompt, and its main menu, on a session's screen.
+bool PasswordAsked(const VtScreen& screen);
+bool MenuShown(const VtScreen& screen);
+
+// Logs a session in: waits for the password prompt, sends `password` and
+// Enter, and waits for the main menu; false when one did not come.
+bool LogIn(WebClient& client, VtScreen& screen, const std::string& password = "5908");
+
 // Reads to the end of a session: the exit code of its {"exit":N} message
 // (-1 for none) and the close code that followed.
 struct SessionEnd {

@@ -26,9 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kHost = "127.0.0.1";
 
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
-
 TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     ZorwebProcess server;
     const HttpReply page = HttpRequest(kHost, server.Port(), "GET", "/");
@@ -227,9 +224,7 @@ TEST(Zorweb, PassesTheConfiguredPasswordOnAndHangsUpWhenTheBrowserGoes) {
     WebClient client;
     ASSERT_EQ(client.Connect(kHost, server.Port()), 101);
     VtScreen screen;
-    ASSERT_TRUE(ReadUntil(client, screen, PasswordAsked));
-    ASSERT_TRUE(client.SendText("4321\r"));
-    ASSERT_TRUE(ReadUntil(client, screen, MenuShown)) << screen.Dump();
+    ASSERT_TRUE(LogIn(client, screen, "4321")) << screen.Dump();
     ASSERT_EQ(server.Children().size(), 1u);
     client.Drop();
     EXPECT_TRUE(server.WaitForNoChildren());
