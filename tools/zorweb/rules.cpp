@@ -255,15 +255,6 @@ bool StartLimiter::Allow(const std::string& address, Clock::time_point now) {
     return true;
 }
 
-bool MessageRateLimiter::Allow(Clock::time_point now) {
-    const double elapsed = std::chrono::duration<double>(now - last_).count();
-    last_ = now;
-    tokens_ = std::min(perSecond_, tokens_ + elapsed * perSecond_);
-    if (tokens_ < 1) return false;
-    tokens_ -= 1;
-    return true;
-}
-
 void ByteBudget::Refill(Clock::time_point now) {
     if (now <= last_) return;
     tokens_ = std::min(burst_, tokens_ + std::chrono::duration<double>(now - last_).count() * perSecond_);

@@ -94,20 +94,6 @@ private:
     std::unordered_map<std::string, std::deque<Clock::time_point>> starts_;
 };
 
-// Messages from a browser: a burst of `perSecond`, then `perSecond` a
-// second sustained.
-class MessageRateLimiter {
-public:
-    MessageRateLimiter(double perSecond, Clock::time_point now)
-        : perSecond_(perSecond), tokens_(perSecond), last_(now) {}
-    bool Allow(Clock::time_point now);
-
-private:
-    double perSecond_;
-    double tokens_;
-    Clock::time_point last_;
-};
-
 // Bytes a session may pass: a burst of `burst`, then `perSecond`.
 class ByteBudget {
 public:
@@ -126,6 +112,21 @@ private:
     double burst_;
     double tokens_;
     Clock::time_point last_;
+};
+
+// Messages from a browser: a burst of `perSecond`, then `perSecond` a
+// second sustained; a budget that counts messages.
+class MessageRateLimiter {
+public:
+    MessageRateLimiter(double perSecond, Clock::time_point now) : budget_(perSecond, perSecond, now) {}
+    bool Allow(Clock::time_point now) {
+        if (budget_.Available(now) == 0) return false;
+        budget_.Take(1, now);
+        return true;
+    }
+
+private:
+    ByteBudget budget_;
 };
 
 // The passwords the sessions' programs refused, for the whole server, and
