@@ -536,6 +536,8 @@ TEST(ZorwebOptions, TheFactoryPasswordBeyondThisMachineIsRefusedAtStart) {
         {{"--trust-proxy", "192.0.2.1"}, false, "it trusts a proxy"},
         {{"--origin", "https://zor.example.org"}, false, "it serves the origin https://zor.example.org"},
         {{"--origin", "http://localhost.example.org"}, false, "localhost.example.org"},
+        // No browser sends this port: the origin is not known to be this machine.
+        {{"--origin", "http://localhost:0"}, false, "it serves the origin http://localhost:0"},
         {{"--listen", "0.0.0.0:8487"}, true, nullptr},
         {{"--origin", "https://zor.example.org", "--trust-proxy"}, true, nullptr},
         {{"--listen", "0.0.0.0:8487", "--allow-factory-password"}, false, nullptr},

@@ -33,6 +33,10 @@ bool OriginAllowed(std::string_view origin, std::string_view host, std::string_v
 // addresses in their usual form, IPv6 ones in brackets, names in lower case.
 std::vector<std::string> KnownHostNames(std::string_view listenHost, std::string_view origin);
 
+// The host of an origin (scheme://host[:port]) without its port; nothing
+// when it has no "//" or its port is not a number from 1 to 65535.
+std::optional<std::string_view> OriginHost(std::string_view origin);
+
 // A Host header: one of the known names (any port), another name, or not
 // a host at all (empty, stray characters, a bad port).
 enum class HostVerdict { Known, Unknown, Malformed };
