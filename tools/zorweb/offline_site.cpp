@@ -1,7 +1,5 @@
 #include "offline_site.h"
 
-#include "runtime/shipped_data.h"
-
 #include <boost/beast/zlib/deflate_stream.hpp>
 #include <boost/crc.hpp>
 
@@ -11,6 +9,8 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+
+#include "runtime/shipped_data.h"
 
 namespace zor::web {
 namespace {
@@ -72,9 +72,11 @@ std::string Gzipped(std::string_view bytes) {
     return out.size() < bytes.size() ? out : std::string();
 }
 
-// The gzip copy the build writes beside a file, NAME.gz, is never served
-// under its own name.
+// The suffix of the gzip copy the build writes beside a file, NAME.gz,
+// which is never served under its own name.
 constexpr std::string_view kGzipSuffix = ".gz";
+// A gzip file's header and trailer, the least it holds.
+constexpr std::size_t kGzipFraming = 18;
 
 // The bytes of a site's file: a regular file, not a link; nothing when it
 // is something else or cannot be read.
@@ -101,7 +103,7 @@ std::uint32_t LittleEndianAt(std::string_view bytes, std::size_t at) {
 std::string BuiltGzip(const std::filesystem::path& path, std::string_view body) {
     std::error_code ec;
     std::optional<std::string> gzip = SiteFileBytes(std::filesystem::directory_entry(path, ec));
-    if (!gzip || gzip->size() < 18 || gzip->size() >= body.size() || !gzip->starts_with("\x1f\x8b\x08")) return {};
+    if (!gzip || gzip->size() < kGzipFraming || gzip->size() >= body.size() || !gzip->starts_with("\x1f\x8b\x08")) return {};
     boost::crc_32_type crc;
     crc.process_bytes(body.data(), body.size());
     const std::size_t trailer = gzip->size() - 8;
