@@ -24,9 +24,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 
 // Every file of the site the page loads, gzipped (level 9); the single-file
-// page apart, as the other way of having it.
+// page apart, as the other way of having it. The build's gzip copies
+// (NAME.gz) are no files the page loads.
 let total = 0;
 for (const name of readdirSync(paths.site).sort()) {
+  if (name.endsWith('.gz')) continue;
   const body = readFileSync(join(paths.site, name));
   const gz = gzipSync(body, { level: 9 }).length;
   if (name === 'zorhelp-offline.html') {

@@ -8,25 +8,46 @@ namespace zor {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> FindShippedData(const fs::path& executable) {
-    const fs::path dir = executable.parent_path();
-    for (const fs::path& candidate : {dir.parent_path() / "share" / "zorhelp", dir / "data"}) {
-        std::error_code ec;
-        if (fs::is_regular_file(candidate / "ZOR.dat", ec)) return candidate.lexically_normal();
+namespace {
+
+const ShippedFolder kShippedData{{}, "data", "ZOR.dat"};
+
+// `subfolder` of `place`; `place` itself, with no trailing separator, when
+// there is none.
+fs::path Below(const fs::path& place, const fs::path& subfolder) {
+    return subfolder.empty() ? place : place / subfolder;
+}
+
+bool Holds(const fs::path& candidate, const fs::path& marker) {
+    std::error_code ec;
+    return fs::is_regular_file(candidate / marker, ec);
+}
+
+}  // namespace
+
+std::optional<fs::path> FindShippedFolder(const ShippedFolder& folder, const std::optional<fs::path>& executable,
+                                          const std::vector<fs::path>& installed) {
+    if (executable) {
+        const fs::path dir = executable->parent_path();
+        for (const fs::path& candidate :
+             {Below(dir.parent_path() / "share" / "zorhelp", folder.subfolder), dir / folder.buildFolder}) {
+            if (Holds(candidate, folder.marker)) return candidate.lexically_normal();
+        }
+    }
+    for (const fs::path& place : installed) {
+        const fs::path candidate = Below(place, folder.subfolder);
+        if (Holds(candidate, folder.marker)) return candidate;
     }
     return std::nullopt;
 }
 
+std::optional<fs::path> FindShippedData(const fs::path& executable) {
+    return FindShippedFolder(kShippedData, executable, {});
+}
+
 std::optional<fs::path> FindShippedData(const std::optional<fs::path>& executable,
                                         const std::vector<fs::path>& installed) {
-    if (executable) {
-        if (std::optional<fs::path> beside = FindShippedData(*executable)) return beside;
-    }
-    for (const fs::path& place : installed) {
-        std::error_code ec;
-        if (fs::is_regular_file(place / "ZOR.dat", ec)) return place;
-    }
-    return std::nullopt;
+    return FindShippedFolder(kShippedData, executable, installed);
 }
 
 std::vector<fs::path> InstalledDataPlaces() {

@@ -9,6 +9,22 @@
 
 namespace zor {
 
+// A folder shipped with the programs, looked for by FindShippedFolder.
+struct ShippedFolder {
+    std::filesystem::path subfolder;    // below share/zorhelp and each installed place; empty: the place itself
+    std::filesystem::path buildFolder;  // its name in a build folder, beside the executable
+    std::filesystem::path marker;       // a file it always holds
+};
+
+// The folder `folder` for a program at `executable` (nothing: its place is
+// not known): beside the executable first, ../share/zorhelp/SUBFOLDER when
+// installed, then the build folder's one, made lexically normal; then
+// SUBFOLDER of the first of `installed` that has one, as given. The first
+// candidate holding the marker file counts.
+std::optional<std::filesystem::path> FindShippedFolder(const ShippedFolder& folder,
+                                                       const std::optional<std::filesystem::path>& executable,
+                                                       const std::vector<std::filesystem::path>& installed);
+
 // The shipped data beside an executable at `executable`: ../share/zorhelp
 // when installed, ./data in a build folder; the first that holds ZOR.dat.
 std::optional<std::filesystem::path> FindShippedData(const std::filesystem::path& executable);

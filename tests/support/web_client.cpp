@@ -66,27 +66,25 @@ void BindSource(tcp::socket& socket, const std::string& source) {
     socket.bind(tcp::endpoint(address, 0));
 }
 
-// Connects to host:port (from `source` when one is given) and sends
-// `request` with the Host header and `headers`, then hands the stream to
-// `read`, which sets `done` once it has what it came for; all within
-// `timeout`.
-template <class Request, class Read>
-void Exchange(const std::string& host, unsigned short port, Request& request, const Headers& headers,
-              std::chrono::milliseconds timeout, const std::string& source, Read read) {
+// Connects to host:port (from `source` when one is given), has `write` send
+// what it sends (it calls the handler it is given as asio's writes do), then
+// hands the stream to `read`, which sets `done` once it has what it came
+// for; all within `timeout`.
+template <class Write, class Read>
+void Converse(const std::string& host, unsigned short port, std::chrono::milliseconds timeout,
+              const std::string& source, Write write, Read read) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     BindSource(stream.socket(), source);
     const auto deadline = Clock::now() + timeout;
     stream.expires_at(deadline);
-    request.set(http::field::host, host + ":" + std::to_string(port));
-    SetHeaders(request, headers);
     bool done = false;
     stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
         if (ec) {
             done = true;
             return;
         }
-        http::async_write(stream, request, [&](beast::error_code writeError, std::size_t) {
+        write(stream, [&](beast::error_code writeError, std::size_t) {
             if (writeError) {
                 done = true;
                 return;
@@ -95,6 +93,19 @@ void Exchange(const std::string& host, unsigned short port, Request& request, co
         });
     });
     RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+}
+
+// Sends `request` with the Host header and `headers`, then reads as
+// Converse does.
+template <class Request, class Read>
+void Exchange(const std::string& host, unsigned short port, Request& request, const Headers& headers,
+              std::chrono::milliseconds timeout, const std::string& source, Read read) {
+    request.set(http::field::host, host + ":" + std::to_string(port));
+    SetHeaders(request, headers);
+    Converse(
+        host, port, timeout, source,
+        [&](beast::tcp_stream& stream, auto written) { http::async_write(stream, request, std::move(written)); },
+        read);
 }
 
 template <class Fields>
@@ -121,35 +132,24 @@ std::string ClientFrame(int opcode, bool fin, std::string_view payload) {
 
 std::string RawHttp(const std::string& host, unsigned short port, std::string_view request,
                     std::chrono::milliseconds timeout) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    const auto deadline = Clock::now() + timeout;
-    stream.expires_at(deadline);
     std::string answer;
     std::array<char, 4096> buffer{};
-    bool done = false;
-    std::function<void()> readMore = [&] {
+    const auto send = [&](beast::tcp_stream& stream, auto written) {
+        asio::async_write(stream, asio::buffer(request.data(), request.size()), std::move(written));
+    };
+    // Everything until the server closes; the stream and `done` are
+    // Converse's, which outlive the reads.
+    std::function<void(beast::tcp_stream&, bool&)> readMore = [&](beast::tcp_stream& stream, bool& done) {
         stream.async_read_some(asio::buffer(buffer), [&](beast::error_code ec, std::size_t n) {
             answer.append(buffer.data(), n);
             if (ec) {
                 done = true;
                 return;
             }
-            readMore();
+            readMore(stream, done);
         });
     };
-    stream.async_connect(tcp::endpoint(asio::ip::make_address(host), port), [&](beast::error_code ec) {
-        if (ec) {
-            done = true;
-            return;
-        }
-        asio::async_write(stream, asio::buffer(request.data(), request.size()),
-                          [&](beast::error_code writeError, std::size_t) {
-                              if (writeError) done = true;
-                              else readMore();
-                          });
-    });
-    RunUntil(io, [&] { return done; }, deadline + std::chrono::milliseconds(100));
+    Converse(host, port, timeout, "", send, readMore);
     return answer;
 }
 

@@ -29,9 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHost = "127.0.0.1";
 
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
-
 int StatusOf(const std::string& answer) {
     const std::regex status(R"(^HTTP/1\.[01] ([0-9]{3}) )");
     std::smatch match;

@@ -4,10 +4,10 @@
 // compressed session showing what a plain one shows for a fraction of the
 // bytes, each message using what the ones before it sent.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +15,8 @@
 
 #include "server_limits.h"
 #include "support/cases.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 #include "zorweb/zorweb_process.h"
@@ -30,8 +32,8 @@ constexpr int kCompressedFrame = 0x40;  // RSV1 of a frame's first byte
 // `bytes` decoded by the coding's own tool; "(not decoded)" when the tool
 // finds them damaged (a wrong check sum or length, say).
 std::string Decoded(const std::string& coding, const std::string& bytes) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("zorweb-coded-" + std::to_string(::getpid()));
+    const ScratchFolder scratch("zorweb-coded");
+    const std::filesystem::path file = scratch.Path() / "coded";
     std::ofstream(file, std::ios::binary) << bytes;
     const std::string command = std::string(coding == "br" ? ZOR_BROTLI : ZOR_GZIP) + " -dc " + file.string();
     std::string out;
@@ -41,7 +43,6 @@ std::string Decoded(const std::string& coding, const std::string& bytes) {
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
         if (::pclose(pipe) != 0) out = "(not decoded)";
     }
-    std::filesystem::remove(file);
     return out;
 }
 
@@ -118,9 +119,8 @@ TEST(ZorwebPage, EachFileIsItselfInEveryCodingAndAReloadCostsA304) {
 // where that is smaller (there is no Brotli for them), served as the page's
 // own are, its policy and the single file's download name kept.
 TEST(ZorwebOfflineSite, EachFileGoesGzippedWhereThatIsSmaller) {
-    const std::filesystem::path site =
-        std::filesystem::temp_directory_path() / ("zorweb-offline-coded-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(site);
+    const ScratchFolder scratch("zorweb-offline-coded");
+    const std::filesystem::path& site = scratch.Path();
     std::string page = "<!DOCTYPE html><title>offline</title>";
     for (int i = 0; i < 200; ++i) page += "<button data-key=\"F" + std::to_string(i % 12) + "\">F</button>\n";
     std::string noise;
@@ -161,11 +161,45 @@ TEST(ZorwebOfflineSite, EachFileGoesGzippedWhereThatIsSmaller) {
         EXPECT_EQ(again.status, 304);
         EXPECT_TRUE(again.body.empty());
     });
-    std::filesystem::remove_all(site);
 }
 
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
+// The gzip copies the build writes beside the site's files (NAME.gz): served
+// as they are for their files, never under their own names; a copy that is
+// not its file's (the file edited after the build) is passed over and the
+// file gzipped at start.
+TEST(ZorwebOfflineSite, TheBuildsGzipCopiesAreServedForTheirFilesOnly) {
+    const ScratchFolder scratch("zorweb-offline-built");
+    const std::filesystem::path& site = scratch.Path();
+    std::string page = "<!DOCTYPE html><title>offline</title>";
+    for (int i = 0; i < 200; ++i) page += "<p class=\"key\">F" + std::to_string(i % 12) + "</p>\n";
+    const std::string settings = "self.ZOR_CONFIG = {\"passwordHash\": \"\"};\n" + page;
+    // gzip keeps the file's name in its header: no copy zorweb makes itself.
+    const auto gzipped = [&](const std::string& name, const std::string& body) {
+        WriteBytes(site / name, body);
+        const std::string command = std::string(ZOR_GZIP) + " -9k '" + (site / name).string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return ReadBytes(site / (name + ".gz"));
+    };
+    const std::string builtPage = gzipped("index.html", page);
+    gzipped("config.js", "self.ZOR_CONFIG = {\"passwordHash\": \"$6$old\"};\n" + page);
+    WriteBytes(site / "config.js", settings);  // edited after the build
+    gzipped("orphan.js", page);
+    std::filesystem::remove(site / "orphan.js");
+    ZorwebProcess server({"--offline", site.string()});
+    const Headers gzip = {{"Accept-Encoding", "gzip"}};
+
+    const HttpReply built = HttpRequest(kHost, server.Port(), "GET", "/offline/index.html", gzip);
+    EXPECT_EQ(Field(built, "content-encoding"), "gzip");
+    EXPECT_TRUE(built.body == builtPage) << built.body.size() << " bytes, the build's copy " << builtPage.size();
+    const HttpReply edited = HttpRequest(kHost, server.Port(), "GET", "/offline/config.js", gzip);
+    EXPECT_EQ(Field(edited, "content-encoding"), "gzip");
+    EXPECT_TRUE(Decoded("gzip", edited.body) == settings);
+    for (const char* copy : {"/offline/index.html.gz", "/offline/config.js.gz", "/offline/orphan.js.gz",
+                             "/offline/orphan.js"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(HttpRequest(kHost, server.Port(), "GET", copy, gzip).status, 404);
+    }
+}
 
 TEST(ZorwebCompression, IsAgreedAsTheBrowsersOfferAllows) {
     const web::Limits limits;
@@ -240,9 +274,7 @@ TEST(ZorwebCompression, ACompressedSessionShowsWhatAPlainOneShowsInAFractionOfTh
         ASSERT_EQ(client.Connect(kHost, server.Port()), 101);
         EXPECT_EQ(client.Compressed(), run.offer);
         VtScreen& screen = run.screen;
-        ASSERT_TRUE(ReadUntil(client, screen, PasswordAsked)) << screen.Dump();
-        ASSERT_TRUE(client.SendText("5908\r"));
-        ASSERT_TRUE(ReadUntil(client, screen, MenuShown)) << screen.Dump();
+        ASSERT_TRUE(LogIn(client, screen)) << screen.Dump();
         ASSERT_TRUE(ReadUntil(client, screen, [](const VtScreen& s) {
             return s.Row(25).find("Consulta aos procedimentos") != std::string::npos;
         })) << screen.Dump();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "support/file_bytes.h"
 #include "support/loopback_port.h"
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 #include "zorweb/zorweb_process.h"
@@ -34,9 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kPassword = "4321";
 constexpr std::size_t kRecordBytes = 264;
-
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
 
 // The lines of `text` from the one that is `first` (after `indent`), each
 // without its indent, up to the first that is not indented, or `end` (if
@@ -162,26 +161,20 @@ protected:
     void SetUp() override {
         if (std::string(ZOR_NGINX).empty() || ::access(ZOR_NGINX, X_OK) != 0)
             GTEST_SKIP() << "nginx is not installed (Debian's nginx-light gives /usr/sbin/nginx)";
-        scratch_ = fs::temp_directory_path() / ("zorweb-proxy-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(Clock::now().time_since_epoch().count()));
-        data_ = scratch_ / "data";
-        fs::create_directories(data_);
-        for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-            fs::copy_file(entry.path(), data_ / entry.path().filename());
+        data_ = CopyShippedData(scratch_.emplace("zorweb-proxy").Path() / "data");
         const unsigned short port = FreeLoopbackPort();
         name_ = "zor.test:" + std::to_string(port);
         const std::vector<std::string> arguments = {"--origin", "http://" + name_, "--trust-proxy",
                                                     "--sessions-per-minute", "2"};
         const std::vector<std::string> environment = {"ZORHELP_PASSWORD_HASH=" + PasswordHash(kPassword)};
         for (int i = 0; i < 2; ++i) servers_.push_back(std::make_unique<ZorwebProcess>(arguments, environment, data_));
-        nginx_ = std::make_unique<Nginx>(scratch_, port, std::vector<unsigned short>{servers_[0]->Port(),
+        nginx_ = std::make_unique<Nginx>(scratch_->Path(), port, std::vector<unsigned short>{servers_[0]->Port(),
                                                                                       servers_[1]->Port()});
     }
     void TearDown() override {
         nginx_.reset();
         servers_.clear();
-        std::error_code ignored;
-        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
+        scratch_.reset();
     }
 
     // A session through nginx from `source`, as a browser at the proxy's
@@ -192,17 +185,14 @@ protected:
         client.BindTo(source);
         return client.Connect(kHost, nginx_->Port(), headers);
     }
-    bool LogIn(WebClient& client, VtScreen& screen) {
-        return ReadUntil(client, screen, PasswordAsked) && client.SendText(std::string(kPassword) + "\r") &&
-               ReadUntil(client, screen, MenuShown);
-    }
     // How many programs each server runs.
     std::vector<std::size_t> Programs() const {
         return {servers_[0]->Children().size(), servers_[1]->Children().size()};
     }
     std::string Logs() const { return servers_[0]->Log() + servers_[1]->Log(); }
 
-    fs::path scratch_, data_;
+    std::optional<ScratchFolder> scratch_;
+    fs::path data_;
     std::string name_;
     std::vector<std::unique_ptr<ZorwebProcess>> servers_;
     std::unique_ptr<Nginx> nginx_;
@@ -226,9 +216,9 @@ TEST_F(BehindNginx, SessionsSpreadOverBothServersThroughTheUpgrade) {
     WebClient first, second;
     VtScreen firstScreen, secondScreen;
     ASSERT_EQ(Open(first, "127.0.0.5"), 101);
-    ASSERT_TRUE(LogIn(first, firstScreen)) << firstScreen.Dump();
+    ASSERT_TRUE(LogIn(first, firstScreen, kPassword)) << firstScreen.Dump();
     ASSERT_EQ(Open(second, "127.0.0.6"), 101);
-    ASSERT_TRUE(LogIn(second, secondScreen)) << secondScreen.Dump();
+    ASSERT_TRUE(LogIn(second, secondScreen, kPassword)) << secondScreen.Dump();
     EXPECT_EQ(Programs(), (std::vector<std::size_t>{1, 1})) << "least_conn gives each server one";
     // Through the proxy to the end: "Fim", exit code 0.
     ASSERT_TRUE(first.SendText("fs"));
@@ -282,7 +272,7 @@ TEST_F(BehindNginx, ASaveThroughOneServerIsSeenByASessionOnTheOther) {
     WebClient saver;
     VtScreen saverScreen;
     ASSERT_EQ(Open(saver, "127.0.0.9"), 101);
-    ASSERT_TRUE(LogIn(saver, saverScreen));
+    ASSERT_TRUE(LogIn(saver, saverScreen, kPassword));
     const std::vector<std::size_t> saverOn = Programs();
     ASSERT_TRUE(saver.SendText("o"));
     ASSERT_TRUE(ReadUntil(saver, saverScreen, [](const VtScreen& s) { return s.Contains("Procurar Por Codigo"); }));
@@ -294,7 +284,7 @@ TEST_F(BehindNginx, ASaveThroughOneServerIsSeenByASessionOnTheOther) {
     WebClient reader;
     VtScreen readerScreen;
     ASSERT_EQ(Open(reader, "127.0.0.10"), 101);
-    ASSERT_TRUE(LogIn(reader, readerScreen));
+    ASSERT_TRUE(LogIn(reader, readerScreen, kPassword));
     EXPECT_EQ(Programs(), (std::vector<std::size_t>{1, 1}));
     EXPECT_NE(Programs(), saverOn);
     ASSERT_TRUE(reader.SendText("oc4060\r"));
@@ -309,7 +299,7 @@ TEST_F(BehindNginx, ASessionLivesThroughAReloadOfNginx) {
     WebClient client;
     VtScreen screen;
     ASSERT_EQ(Open(client, "127.0.0.11"), 101);
-    ASSERT_TRUE(LogIn(client, screen));
+    ASSERT_TRUE(LogIn(client, screen, kPassword));
     nginx_->Reload();
     ASSERT_TRUE(Eventually([&] { return nginx_->ErrorLog().find("reconfiguring") != std::string::npos; }, 10s))
         << nginx_->ErrorLog();
@@ -323,7 +313,7 @@ TEST_F(BehindNginx, ASessionLivesThroughAReloadOfNginx) {
     WebClient after;
     VtScreen afterScreen;
     EXPECT_EQ(Open(after, "127.0.0.12"), 101);
-    EXPECT_TRUE(LogIn(after, afterScreen));
+    EXPECT_TRUE(LogIn(after, afterScreen, kPassword));
     ASSERT_TRUE(client.SendText("\x1b" "fs"));
     EXPECT_EQ(ReadToEnd(client, screen).exitCode, 0);
 }

@@ -348,19 +348,26 @@ TEST(ZorwebRules, WebSocketKeys) {
     EXPECT_FALSE(WebSocketKeyValid("dGhlIHNhbXBsZSBub25j*Q=="));
 }
 
-// The command line zorweb --data DIR ARGS..., read, and what it printed.
+// The command line zorweb ARGS..., read (with `home` as the home folder),
+// and what it printed.
 struct Parsed {
     ParsedCommandLine result;
     std::string out, err;
 };
-Parsed Parse(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<const char*> argv = {"zorweb", "--data", folder.c_str()};
+Parsed ParseArguments(const std::vector<std::string>& args, const char* home = nullptr) {
+    std::vector<const char*> argv = {"zorweb"};
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
-    Parsed parsed{ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, out, err), {}, {}};
+    Parsed parsed{ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, home, out, err), {}, {}};
     parsed.out = out.str();
     parsed.err = err.str();
     return parsed;
+}
+
+// The command line zorweb --data DIR ARGS....
+Parsed Parse(const std::string& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data", folder});
+    return ParseArguments(args);
 }
 
 TEST(ZorwebOptions, CommandLine) {
@@ -398,36 +405,28 @@ TEST(ZorwebOptions, CommandLine) {
         {{}, 2, "does not exist"},  // the default folder under a home that has none
     };
     for (const Case& c : cases) {
-        std::vector<const char*> argv = {"zorweb"};
-        for (const auto& a : c.args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        const ParsedCommandLine parsed = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr,
-                                                          "/nonexistent-home", out, err);
-        SCOPED_TRACE(err.str());
+        const Parsed parsed = ParseArguments(c.args, "/nonexistent-home");
+        SCOPED_TRACE(parsed.err);
         if (c.status < 0) {
-            EXPECT_TRUE(parsed.options.has_value());
+            EXPECT_TRUE(parsed.result.options.has_value());
         } else {
-            EXPECT_FALSE(parsed.options.has_value());
-            EXPECT_EQ(parsed.exitStatus, c.status);
-            EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos);
+            EXPECT_FALSE(parsed.result.options.has_value());
+            EXPECT_EQ(parsed.result.exitStatus, c.status);
+            EXPECT_NE((parsed.out + parsed.err).find(c.says), std::string::npos);
             // A bad option is followed by the usage; a folder that will not do is only named.
             const bool aboutTheFolder = std::string_view(c.says) == "does not exist" ||
                                         std::string_view(c.says) == "is not a folder";
-            const bool usageShown = err.str().find("Usage: zorweb [OPTION]...") != std::string::npos;
+            const bool usageShown = parsed.err.find("Usage: zorweb [OPTION]...") != std::string::npos;
             if (c.status == 2) {
                 EXPECT_EQ(usageShown, !aboutTheFolder);
             }
         }
     }
-    std::vector<const char*> argv = {"zorweb",          "--data",       folder.c_str(), "--listen",
-                                     "127.0.0.1:9000",  "--max-sessions", "3",          "--idle-timeout",
-                                     "60",              "--sessions-per-minute", "4",   "--origin",
-                                     "HTTPS://Zor.Example.org:443/", "--trust-proxy"};
-    std::ostringstream out, err;
-    const ParsedCommandLine parsed =
-        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, out, err);
-    ASSERT_TRUE(parsed.options.has_value()) << err.str();
-    const WebOptions& o = *parsed.options;
+    const Parsed parsed = Parse(folder, {"--listen", "127.0.0.1:9000", "--max-sessions", "3", "--idle-timeout", "60",
+                                         "--sessions-per-minute", "4", "--origin", "HTTPS://Zor.Example.org:443/",
+                                         "--trust-proxy"});
+    ASSERT_TRUE(parsed.result.options.has_value()) << parsed.err;
+    const WebOptions& o = *parsed.result.options;
     EXPECT_EQ(o.listenHost, "127.0.0.1");
     EXPECT_EQ(o.listenPort, 9000);
     EXPECT_EQ(o.limits.maxSessions, 3);
@@ -474,20 +473,16 @@ TEST(ZorwebOptions, EachLimitOptionFillsItsLimitAlone) {
         const std::string option(refused);
         const std::string name = option.substr(0, option.find('='));
         const std::string value = option.substr(option.find('=') + 1);
-        std::vector<const char*> argv = {"zorweb", "--data", folder.c_str(), name.c_str(), value.c_str()};
-        std::ostringstream out, err;
-        EXPECT_FALSE(ParseCommandLine(5, argv.data(), nullptr, nullptr, out, err).options.has_value()) << refused;
+        EXPECT_FALSE(Parse(folder, {name, value}).result.options.has_value()) << refused;
     }
-    std::ostringstream help, none;
-    const char* argv[] = {"zorweb", "--help"};
-    ParseCommandLine(2, argv, nullptr, nullptr, help, none);
+    const std::string help = ParseArguments({"--help"}).out;
     const Limits defaults;
     for (const std::string& line :
          {"sessions at once (default " + std::to_string(defaults.maxSessions) + ")",
           "one client address holds at once (default " + std::to_string(defaults.sessionsPerAddress) + ")",
           "after this long (default " + std::to_string(defaults.idleTimeout.count()) + ")",
           "per client address per minute (default " + std::to_string(defaults.sessionsPerWindow) + ")"}) {
-        EXPECT_NE(help.str().find(line), std::string::npos) << line;
+        EXPECT_NE(help.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(defaults.startWindow, 60s) << "--sessions-per-minute counts a minute";
 }
@@ -536,6 +531,8 @@ TEST(ZorwebOptions, TheFactoryPasswordBeyondThisMachineIsRefusedAtStart) {
         {{"--trust-proxy", "192.0.2.1"}, false, "it trusts a proxy"},
         {{"--origin", "https://zor.example.org"}, false, "it serves the origin https://zor.example.org"},
         {{"--origin", "http://localhost.example.org"}, false, "localhost.example.org"},
+        // No browser sends this port: the origin is not known to be this machine.
+        {{"--origin", "http://localhost:0"}, false, "it serves the origin http://localhost:0"},
         {{"--listen", "0.0.0.0:8487"}, true, nullptr},
         {{"--origin", "https://zor.example.org", "--trust-proxy"}, true, nullptr},
         {{"--listen", "0.0.0.0:8487", "--allow-factory-password"}, false, nullptr},

@@ -27,22 +27,16 @@ using Clock = std::chrono::steady_clock;
 ServerProcess::ServerProcess(const std::string& name, const fs::path& data) {
     if (!data.empty()) {
         folder_ = data;
-        ownFolder_ = false;
         return;
     }
-    folder_ = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(Clock::now().time_since_epoch().count()));
-    fs::create_directories(folder_);
-    for (const auto& entry : fs::directory_iterator(ZOR_BUILD_DATA_DIR))
-        fs::copy_file(entry.path(), folder_ / entry.path().filename());
+    folder_ = CopyShippedData(scratch_.emplace(name).Path());
 }
 
+// The copy of the data goes after the body, with the scratch folder.
 ServerProcess::~ServerProcess() {
     if (pid_ > 0) Stop(SIGKILL, std::chrono::seconds(5));
     // Programs it left behind would show in the next test; none should be.
     if (log_ >= 0) ::close(log_);
-    std::error_code ignored;
-    if (ownFolder_) fs::remove_all(folder_, ignored);
 }
 
 void ServerProcess::Spawn(std::vector<std::string> args, std::vector<std::string> env,
@@ -213,6 +207,14 @@ bool ReadUntil(WebClient& client, VtScreen& screen, const std::function<bool(con
         else if (frame.kind != WebFrame::Kind::Text) return done(screen);
     }
     return true;
+}
+
+bool PasswordAsked(const VtScreen& screen) { return screen.Text(24, 10, 16) == "Digite a Senha :"; }
+bool MenuShown(const VtScreen& screen) { return screen.Text(14, 3, 14) == "Menu Principal"; }
+
+bool LogIn(WebClient& client, VtScreen& screen, const std::string& password) {
+    return ReadUntil(client, screen, PasswordAsked) && client.SendText(password + "\r") &&
+           ReadUntil(client, screen, MenuShown);
 }
 
 SessionEnd ReadToEnd(WebClient& client, VtScreen& screen, std::chrono::milliseconds limit) {

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 
@@ -55,8 +57,8 @@ protected:
     unsigned short port_ = 0;
 
 private:
+    std::optional<ScratchFolder> scratch_;  // its own copy of the data, or none
     std::filesystem::path folder_;
-    bool ownFolder_ = true;
     pid_t pid_ = -1;
     int log_ = -1;
     std::string logText_;
@@ -94,6 +96,14 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // the session ended or `limit` passed first.
 bool ReadUntil(WebClient& client, VtScreen& screen, const std::function<bool(const VtScreen&)>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The program's password prompt, and its main menu, on a session's screen.
+bool PasswordAsked(const VtScreen& screen);
+bool MenuShown(const VtScreen& screen);
+
+// Logs a session in: waits for the password prompt, sends `password` and
+// Enter, and waits for the main menu; false when one did not come.
+bool LogIn(WebClient& client, VtScreen& screen, const std::string& password = "5908");
 
 // Reads to the end of a session: the exit code of its {"exit":N} message
 // (-1 for none) and the close code that followed.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "support/vt_screen.h"
 #include "support/web_client.h"
 #include "zorweb/zorweb_process.h"
@@ -24,9 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kHost = "127.0.0.1";
-
-bool PasswordAsked(const VtScreen& s) { return s.Text(24, 10, 16) == "Digite a Senha :"; }
-bool MenuShown(const VtScreen& s) { return s.Text(14, 3, 14) == "Menu Principal"; }
 
 TEST(Zorweb, ServesThePageAndItsFilesOnly) {
     ZorwebProcess server;
@@ -84,7 +82,8 @@ TEST(Zorweb, ServesThePageAndItsFilesOnly) {
 // a policy of their own that lets the page compile its WebAssembly program;
 // the single-file page as a download.
 TEST(Zorweb, ServesTheOfflineSiteUnderItsOwnPolicy) {
-    const std::filesystem::path site = std::filesystem::temp_directory_path() / ("zorweb-site-" + std::to_string(getpid()));
+    const ScratchFolder scratch("zorweb-site");
+    const std::filesystem::path site = scratch.Path() / "site";
     std::filesystem::create_directories(site / "sub");
     auto write = [&](const std::filesystem::path& name, const std::string& body) {
         std::ofstream(site / name, std::ios::binary) << body;
@@ -97,8 +96,7 @@ TEST(Zorweb, ServesTheOfflineSiteUnderItsOwnPolicy) {
     write(".hidden", "secret");
     write("sub/inner.js", "inner");
     std::filesystem::create_symlink("/etc/hostname", site / "linked.txt");
-    const std::string outside = (site.parent_path() / ("zorweb-outside-" + std::to_string(getpid()))).string();
-    std::ofstream(outside) << "outside";
+    std::ofstream(scratch.Path() / "zorweb-outside") << "outside";
 
     ZorwebProcess server({"--offline", site.string()});
     struct Case {
@@ -141,7 +139,6 @@ TEST(Zorweb, ServesTheOfflineSiteUnderItsOwnPolicy) {
     HttpReply own = HttpRequest(kHost, server.Port(), "GET", "/");
     EXPECT_EQ(own.headers["content-security-policy"].find("wasm"), std::string::npos);
     std::filesystem::remove_all(site);
-    std::filesystem::remove(outside);
 
     ZorwebProcess without({"--offline", site.string()});
     HttpReply missing = HttpRequest(kHost, without.Port(), "GET", "/offline/");
@@ -227,9 +224,7 @@ TEST(Zorweb, PassesTheConfiguredPasswordOnAndHangsUpWhenTheBrowserGoes) {
     WebClient client;
     ASSERT_EQ(client.Connect(kHost, server.Port()), 101);
     VtScreen screen;
-    ASSERT_TRUE(ReadUntil(client, screen, PasswordAsked));
-    ASSERT_TRUE(client.SendText("4321\r"));
-    ASSERT_TRUE(ReadUntil(client, screen, MenuShown)) << screen.Dump();
+    ASSERT_TRUE(LogIn(client, screen, "4321")) << screen.Dump();
     ASSERT_EQ(server.Children().size(), 1u);
     client.Drop();
     EXPECT_TRUE(server.WaitForNoChildren());

@@ -63,6 +63,9 @@ set(ZOR_SITE_PAGE_FILES
   ${CMAKE_SOURCE_DIR}/web/favicon.svg)
 set(ZOR_SITE_OUTPUTS index.html zorhelp-offline.html sw.js config.js manifest.webmanifest page.js offline.js
   offline-boot.js offline-storage.js offline-worker.js favicon.svg xterm.js xterm.css addon-canvas.js zorhelp.js zorhelp.wasm)
+# Each with its gzip copy beside it: every one is smaller gzipped.
+list(TRANSFORM ZOR_SITE_OUTPUTS APPEND .gz OUTPUT_VARIABLE ZOR_SITE_GZIP_OUTPUTS)
+list(APPEND ZOR_SITE_OUTPUTS ${ZOR_SITE_GZIP_OUTPUTS})
 list(TRANSFORM ZOR_SITE_OUTPUTS PREPEND ${ZOR_SITE_DIR}/)
 add_custom_command(OUTPUT ${ZOR_SITE_OUTPUTS}
   COMMAND ${NODE_PROGRAM} ${CMAKE_SOURCE_DIR}/tools/offline/build-site.mjs

@@ -3,14 +3,16 @@
 // program's .js and .wasm, the settings (config.js), the manifest and the
 // service worker with a cache named by the release and the files' contents;
 // then the same page as one self-contained HTML file, everything inlined,
-// for file://.
+// for file://; and beside each file NAME its gzip copy NAME.gz (level 9)
+// where that is smaller, which zorweb serves instead of gzipping it at start.
 //
 //   node build-site.mjs --web DIR --xterm DIR --canvas DIR --program DIR --out DIR
 //                       --version V [--password-hash HASH]
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Script } from 'node:vm';
+import { gzipSync } from 'node:zlib';
 
 function options(argv) {
   const named = {};
@@ -118,11 +120,18 @@ function singleFile() {
 }
 
 mkdirSync(args.out, { recursive: true });
-// Each file is written whole under a temporary name, then renamed.
-function write(name, body) {
-  const path = join(args.out, name);
+// Each file is written whole under a temporary name, then renamed, its gzip
+// copy first; a copy from an earlier build that is no longer smaller goes.
+function writeWhole(path, body) {
   writeFileSync(`${path}.tmp`, body);
   renameSync(`${path}.tmp`, path);
+}
+function write(name, body) {
+  const path = join(args.out, name);
+  const gzip = gzipSync(body, { level: 9 });
+  if (gzip.length < Buffer.byteLength(body)) writeWhole(`${path}.gz`, gzip);
+  else rmSync(`${path}.gz`, { force: true });
+  writeWhole(path, body);
 }
 for (const [name, body] of files) write(name, body);
 write('sw.js', worker);

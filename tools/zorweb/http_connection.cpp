@@ -272,7 +272,10 @@ void HttpConnection::Upgrade(Request request, const std::string& address) {
 
 void HttpConnection::Respond(const Request& request, http::status status, std::string_view type,
                              std::string_view body, Fields extra) {
-    auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
+    // The body is sent from where it is, not copied: every one outlives the
+    // write (a literal, a file built into the server, a file of the
+    // server's offline site, which it holds while it runs).
+    auto response = std::make_shared<http::response<http::span_body<const char>>>(status, request.version());
     response->set(http::field::server, kServerName);
     response->set(http::field::content_type, type);
     for (const auto& [name, value] : kResponseHeaders) response->set(name, value);
@@ -285,7 +288,7 @@ void HttpConnection::Respond(const Request& request, http::status status, std::s
     if (request.method() == http::verb::head || status == http::status::not_modified) {
         response->content_length(body.size());
     } else {
-        response->body() = std::string(body);
+        response->body() = {body.data(), body.size()};
         response->prepare_payload();
     }
     stream_.expires_after(server_.Options().limits.requestTimeout);

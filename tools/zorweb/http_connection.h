@@ -58,6 +58,7 @@ private:
     void ServeOffline(const Request& request, std::string_view name);
     void Refuse(Request& request, const std::string& address, boost::beast::http::status status,
                 std::string_view body, std::string_view why, Fields extra = {});
+    // `body` is sent from where it is, and must outlive the write.
     void Respond(const Request& request, boost::beast::http::status status, std::string_view type,
                  std::string_view body, Fields extra);
     // The client the request comes from: the peer, or the address a trusted

@@ -14,6 +14,7 @@
 
 #include "options.h"
 #include "pty_program.h"
+#include "runtime/settings.h"
 #include "runtime/shipped_data.h"
 #include "server.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
         ParseCommandLine(argc, argv, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), std::cout, std::cerr);
     if (!parsed.options) return parsed.exitStatus;
     const WebOptions& options = *parsed.options;
-    const std::string refusal = FactoryPasswordRefusal(options, std::getenv("ZORHELP_PASSWORD_HASH") != nullptr);
+    const std::string refusal = FactoryPasswordRefusal(options, std::getenv(zor::kPasswordHashVariable) != nullptr);
     if (!refusal.empty()) {
         std::cerr << refusal;
         return 2;
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path site =
             options.offlineSite.empty() ? FindOfflineSite(self, zor::InstalledDataPlaces()) : options.offlineSite;
         Server server(io, options, program,
-                      ProgramEnvironment(std::getenv("HOME"), std::getenv("ZORHELP_PASSWORD_HASH"), options.data),
+                      ProgramEnvironment(std::getenv("HOME"), std::getenv(zor::kPasswordHashVariable), options.data),
                       std::cerr, site.empty() ? OfflineSite{} : LoadOfflineSite(site));
         boost::asio::signal_set stops(io, SIGTERM, SIGINT);
         stops.async_wait([&](const boost::system::error_code& error, int) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "http_text.h"
+
 namespace zor::web {
 namespace {
 
@@ -27,12 +29,6 @@ int Weight(std::string_view text) {
         scale /= 10;
     }
     return weight > 1000 ? kMalformed : weight;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 // Calls `each` with every piece of `text` between `separator`s, trimmed.

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
+
+#include "runtime/shipped_data.h"
 
 namespace zor::web {
 namespace {
@@ -69,6 +72,47 @@ std::string Gzipped(std::string_view bytes) {
     return out.size() < bytes.size() ? out : std::string();
 }
 
+// The suffix of the gzip copy the build writes beside a file, NAME.gz,
+// which is never served under its own name.
+constexpr std::string_view kGzipSuffix = ".gz";
+// A gzip file's header and trailer, the least it holds.
+constexpr std::size_t kGzipFraming = 18;
+
+// The bytes of a site's file: a regular file, not a link; nothing when it
+// is something else or cannot be read.
+std::optional<std::string> SiteFileBytes(const std::filesystem::directory_entry& entry) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return std::nullopt;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return bytes.str();
+}
+
+std::uint32_t LittleEndianAt(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The gzip copy of `body` the build wrote at `path`, when it is gzip, is
+// smaller, and its trailer's CRC-32 and length are the body's: a file edited
+// after the build (a publisher's config.js) leaves a copy that is not, and
+// is gzipped at start instead. Empty otherwise.
+std::string BuiltGzip(const std::filesystem::path& path, std::string_view body) {
+    std::error_code ec;
+    std::optional<std::string> gzip = SiteFileBytes(std::filesystem::directory_entry(path, ec));
+    if (!gzip || gzip->size() < kGzipFraming || gzip->size() >= body.size() || !gzip->starts_with("\x1f\x8b\x08")) return {};
+    boost::crc_32_type crc;
+    crc.process_bytes(body.data(), body.size());
+    const std::size_t trailer = gzip->size() - 8;
+    if (LittleEndianAt(*gzip, trailer) != crc.checksum() ||
+        LittleEndianAt(*gzip, trailer + 4) != static_cast<std::uint32_t>(body.size()))
+        return {};
+    return std::move(*gzip);
+}
+
 }  // namespace
 
 const SiteFile* OfflineSite::Find(std::string_view name) const {
@@ -81,16 +125,15 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!PlainName(name) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream body;
-        body << in.rdbuf();
-        if (in.bad()) continue;
+        if (!PlainName(name) || name.ends_with(kGzipSuffix)) continue;
+        std::optional<std::string> body = SiteFileBytes(entry);
+        if (!body) continue;
         SiteFile file;
         file.contentType = ContentType(entry.path());
-        file.body = body.str();
+        file.body = std::move(*body);
         file.etag = ETagOf(file.body);
-        file.gzip = Gzipped(file.body);
+        file.gzip = BuiltGzip(folder / (name + std::string(kGzipSuffix)), file.body);
+        if (file.gzip.empty()) file.gzip = Gzipped(file.body);
         if (!file.gzip.empty()) file.gzipEtag = ETagOf(file.gzip);
         site.files[name] = std::move(file);
     }
@@ -100,17 +143,8 @@ OfflineSite LoadOfflineSite(const std::filesystem::path& folder) {
 
 std::filesystem::path FindOfflineSite(const std::optional<std::filesystem::path>& executable,
                                       const std::vector<std::filesystem::path>& installed) {
-    std::vector<std::filesystem::path> candidates;
-    if (executable) {
-        const std::filesystem::path dir = executable->parent_path();
-        candidates = {dir.parent_path() / "share" / "zorhelp" / "offline", dir / "site"};
-    }
-    for (const std::filesystem::path& place : installed) candidates.push_back(place / "offline");
-    for (const std::filesystem::path& candidate : candidates) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate / "index.html", ec)) return candidate.lexically_normal();
-    }
-    return {};
+    static const ShippedFolder kSite{"offline", "site", "index.html"};
+    return FindShippedFolder(kSite, executable, installed).value_or(std::filesystem::path()).lexically_normal();
 }
 
 }  // namespace zor::web

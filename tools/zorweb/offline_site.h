@@ -35,7 +35,9 @@ struct OfflineSite {
 
 // The regular files directly in `folder` whose names are plain (letters,
 // digits, '.', '-', '_', not starting with '.'); an empty site when the
-// folder is missing or has no index.html.
+// folder is missing or has no index.html. A file NAME.gz beside NAME, as the
+// build writes them, is NAME's gzip copy and no file of the site; a file
+// without one, or with one that is not its own, is gzipped here.
 OfflineSite LoadOfflineSite(const std::filesystem::path& folder);
 
 // Where the site is for zorweb at `executable` (nothing: its place is not

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "rules.h"
-// The one piece zorweb takes from outside its folder: the default working
-// folder, the one `zortool init` fills, from the runtime floor.
+// From the runtime floor: the default working folder, the one `zortool
+// init` fills.
 #include "runtime/default_working_folder.h"
 
 namespace zor::web {
@@ -194,10 +194,8 @@ std::string FactoryPasswordRefusal(const WebOptions& options, bool passwordSet) 
     } else if (!options.trustedProxies.Empty()) {
         beyond = "it trusts a proxy (--trust-proxy)";
     } else if (!options.origin.empty()) {
-        const std::string_view origin = options.origin;
-        const std::string_view host = origin.substr(origin.find("//") + 2);
-        const std::size_t port = host.starts_with('[') ? host.find(']') + 1 : host.find(':');
-        if (!IsLoopbackHost(host.substr(0, port))) beyond = "it serves the origin " + options.origin;
+        const std::optional<std::string_view> host = OriginHost(options.origin);
+        if (!host || !IsLoopbackHost(*host)) beyond = "it serves the origin " + options.origin;
     }
     if (beyond.empty()) return {};
     return "zorweb: " + beyond +

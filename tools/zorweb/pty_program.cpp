@@ -16,6 +16,8 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/settings.h"
+
 namespace zor::web {
 namespace {
 
@@ -59,9 +61,9 @@ std::vector<std::string> ProgramEnvironment(const char* home, const char* passwo
         "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "ZORHELP_BLINK=soft",
         std::string("HOME=") + (home && *home ? home : workingFolder.c_str()),
         // zorhelp's setting for the descriptor it tells refused passwords on.
-        "ZORHELP_REFUSAL_FD=" + std::to_string(kRefusalDescriptor),
+        std::string(kRefusalReportVariable) + "=" + std::to_string(kRefusalDescriptor),
     };
-    if (passwordHash) environment.push_back(std::string("ZORHELP_PASSWORD_HASH=") + passwordHash);
+    if (passwordHash) environment.push_back(std::string(kPasswordHashVariable) + "=" + passwordHash);
     return environment;
 }
 

@@ -101,7 +101,6 @@ public:
     void Start(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
                const std::vector<std::string>& environment, std::function<void()> refused);
 
-    ProgramState State() const { return state_; }
     bool Ended() const { return state_ == ProgramState::Ended; }
     pid_t Pid() const { return pid_; }
     int ExitCode() const { return exitCode_; }

@@ -6,24 +6,15 @@
 #include <cctype>
 #include <charconv>
 
+#include "http_text.h"
+#include "runtime/text.h"
+
 namespace zor::web {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
-}
 
 // The longest text taken for an address: an IPv6 address with its brackets
 // is at most 47 characters.
 constexpr std::size_t kLongestAddress = 64;
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 namespace ip = boost::asio::ip;
 
@@ -60,7 +51,7 @@ std::optional<std::string> CanonicalHost(std::string_view host, bool bareV6) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
     });
     if (!nameCharacters) return std::nullopt;
-    return Lower(host);
+    return LowerCase(host);
 }
 
 // The host of a Host header, without its port; nothing when the port is not
@@ -91,7 +82,7 @@ std::optional<std::string_view> HostWithoutPort(std::string_view host) {
 }  // namespace
 
 std::string NormalizeOrigin(std::string_view url) {
-    std::string origin = Lower(Trim(url));
+    std::string origin = LowerCase(Trimmed(url));
     std::string_view defaultPort;
     if (origin.starts_with("http://")) {
         defaultPort = ":80";
@@ -112,7 +103,7 @@ bool OriginAllowed(std::string_view origin, std::string_view host, std::string_v
     const std::string given = NormalizeOrigin(origin);
     if (given.empty()) return false;
     if (!configured.empty() && given == configured) return true;
-    host = Trim(host);
+    host = Trimmed(host);
     if (host.empty()) return false;
     return given == NormalizeOrigin("http://" + std::string(host));
 }
@@ -123,15 +114,18 @@ std::vector<std::string> KnownHostNames(std::string_view listenHost, std::string
         if (name && std::find(names.begin(), names.end(), *name) == names.end()) names.push_back(std::move(*name));
     };
     add(CanonicalHost(listenHost, true));
-    const std::size_t hostStart = origin.find("//");
-    if (hostStart != std::string_view::npos) {
-        if (const auto host = HostWithoutPort(origin.substr(hostStart + 2))) add(CanonicalHost(*host, false));
-    }
+    if (const auto host = OriginHost(origin)) add(CanonicalHost(*host, false));
     return names;
 }
 
+std::optional<std::string_view> OriginHost(std::string_view origin) {
+    const std::size_t hostStart = origin.find("//");
+    if (hostStart == std::string_view::npos) return std::nullopt;
+    return HostWithoutPort(origin.substr(hostStart + 2));
+}
+
 HostVerdict CheckHost(std::string_view host, const std::vector<std::string>& knownNames) {
-    host = Trim(host);
+    host = Trimmed(host);
     const auto withoutPort = HostWithoutPort(host);
     if (!withoutPort) return HostVerdict::Malformed;
     const auto name = CanonicalHost(*withoutPort, false);
@@ -141,7 +135,7 @@ HostVerdict CheckHost(std::string_view host, const std::vector<std::string>& kno
 }
 
 bool IsLoopbackHost(std::string_view host) {
-    if (Lower(host) == "localhost") return true;
+    if (LowerCase(host) == "localhost") return true;
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const auto address = ParseAddress(host);
     return address && address->is_loopback();
@@ -153,7 +147,7 @@ std::optional<TrustedProxies> TrustedProxies::Parse(std::string_view list) {
     TrustedProxies proxies;
     while (true) {
         const std::size_t comma = list.find(',');
-        std::string_view entry = Trim(list.substr(0, comma));
+        std::string_view entry = Trimmed(list.substr(0, comma));
         const std::size_t slash = entry.find('/');
         const auto address = ParseAddress(entry.substr(0, slash));
         if (!address) return std::nullopt;
@@ -208,7 +202,7 @@ std::string ClientAddress(std::string_view peer, std::string_view forwardedFor, 
     const auto peerAddress = ParseAddress(peer);
     if (proxies.Contains(peer)) {
         const std::size_t comma = forwardedFor.rfind(',');
-        std::string_view last = Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
+        std::string_view last = Trimmed(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
         if (last.size() >= 2 && last.front() == '[' && last.back() == ']') last = last.substr(1, last.size() - 2);
         // An address goes to the log: what is not one is kept out of it.
         if (last.size() <= kLongestAddress) {
@@ -228,7 +222,7 @@ std::string AddressKey(std::string_view text) {
 }
 
 bool WebSocketKeyValid(std::string_view key) {
-    key = Trim(key);
+    key = Trimmed(key);
     if (key.size() != 24 || !key.ends_with("==")) return false;
     return std::all_of(key.begin(), key.end() - 2,
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; });
@@ -252,15 +246,6 @@ bool StartLimiter::Allow(const std::string& address, Clock::time_point now) {
     Forget(starts, now);
     if (static_cast<int>(starts.size()) >= perWindow_) return false;
     starts.push_back(now);
-    return true;
-}
-
-bool MessageRateLimiter::Allow(Clock::time_point now) {
-    const double elapsed = std::chrono::duration<double>(now - last_).count();
-    last_ = now;
-    tokens_ = std::min(perSecond_, tokens_ + elapsed * perSecond_);
-    if (tokens_ < 1) return false;
-    tokens_ -= 1;
     return true;
 }
 

@@ -33,6 +33,10 @@ bool OriginAllowed(std::string_view origin, std::string_view host, std::string_v
 // addresses in their usual form, IPv6 ones in brackets, names in lower case.
 std::vector<std::string> KnownHostNames(std::string_view listenHost, std::string_view origin);
 
+// The host of an origin (scheme://host[:port]) without its port; nothing
+// when it has no "//" or its port is not a number from 1 to 65535.
+std::optional<std::string_view> OriginHost(std::string_view origin);
+
 // A Host header: one of the known names (any port), another name, or not
 // a host at all (empty, stray characters, a bad port).
 enum class HostVerdict { Known, Unknown, Malformed };
@@ -94,20 +98,6 @@ private:
     std::unordered_map<std::string, std::deque<Clock::time_point>> starts_;
 };
 
-// Messages from a browser: a burst of `perSecond`, then `perSecond` a
-// second sustained.
-class MessageRateLimiter {
-public:
-    MessageRateLimiter(double perSecond, Clock::time_point now)
-        : perSecond_(perSecond), tokens_(perSecond), last_(now) {}
-    bool Allow(Clock::time_point now);
-
-private:
-    double perSecond_;
-    double tokens_;
-    Clock::time_point last_;
-};
-
 // Bytes a session may pass: a burst of `burst`, then `perSecond`.
 class ByteBudget {
 public:
@@ -126,6 +116,21 @@ private:
     double burst_;
     double tokens_;
     Clock::time_point last_;
+};
+
+// Messages from a browser: a burst of `perSecond`, then `perSecond` a
+// second sustained; a budget that counts messages.
+class MessageRateLimiter {
+public:
+    MessageRateLimiter(double perSecond, Clock::time_point now) : budget_(perSecond, perSecond, now) {}
+    bool Allow(Clock::time_point now) {
+        if (budget_.Available(now) == 0) return false;
+        budget_.Take(1, now);
+        return true;
+    }
+
+private:
+    ByteBudget budget_;
 };
 
 // The passwords the sessions' programs refused, for the whole server, and
