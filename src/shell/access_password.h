@@ -10,12 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace zor {
+#include "runtime/settings.h"
 
-inline constexpr const char* kPasswordHashVariable = "ZORHELP_PASSWORD_HASH";
-// Names the descriptor on which a server running the program hears of
-// refused passwords.
-inline constexpr const char* kRefusalReportVariable = "ZORHELP_REFUSAL_FD";
+namespace zor {
 
 // The hash in force. Checks its form when the setting is given; what a check
 // with it costs is known only once it has been tried (CheckSettingCost).
