@@ -38,12 +38,14 @@ function compact(name, body) {
   return Buffer.from(`${text}\n`);
 }
 const own = (name) => compact(name, read(join(args.web, name)));
+// A module from npm without its source-map line: the site ships no maps.
+const bundled = (path) => Buffer.from(text(path).replace(/\n(\/\/|\/\*)# sourceMappingURL=[^\n]*/g, ''));
 
 // The site's files, by the name they have there; the page last.
 const files = new Map([
   ['xterm.css', read(join(args.xterm, 'css', 'xterm.css'))],
-  ['xterm.js', read(join(args.xterm, 'lib', 'xterm.js'))],
-  ['addon-canvas.js', read(join(args.canvas, 'lib', 'addon-canvas.js'))],
+  ['xterm.js', bundled(join(args.xterm, 'lib', 'xterm.js'))],
+  ['addon-canvas.js', bundled(join(args.canvas, 'lib', 'addon-canvas.js'))],
   ['page.js', own('page.js')],
   ['offline-boot.js', own('offline-boot.js')],
   ['offline.js', own('offline.js')],
