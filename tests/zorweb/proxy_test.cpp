@@ -241,7 +241,9 @@ TEST_F(BehindNginx, TheForwardedAddressCountsAndAForgedOneDoesNot) {
         held.push_back(std::make_unique<WebClient>());
         ASSERT_EQ(Open(*held.back(), "127.0.0.7", {"203.0.113." + std::to_string(i)}), 101) << i;
     }
-    EXPECT_EQ(Programs(), (std::vector<std::size_t>{2, 2}));
+    // An upgrade is answered before its program has started.
+    EXPECT_TRUE(Eventually([&] { return Programs() == std::vector<std::size_t>{2, 2}; }, 5s))
+        << Programs()[0] << ", " << Programs()[1];
     for (const std::vector<std::string>& forged :
          {std::vector<std::string>{"203.0.113.9"}, {"203.0.113.10", "203.0.113.11"}, {}}) {
         WebClient refused;
